@@ -1,0 +1,76 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "bench/benchmark_result.h"
+#include "render/scene.h"
+
+namespace tessaron {
+
+struct BenchmarkConfig {
+    std::int32_t samples_per_pixel = 128;
+    std::int32_t max_depth = 50;
+    std::int32_t tile_size = 32;
+    std::int32_t thread_count = 1;
+    std::int32_t width = 1920;
+    std::int32_t height = 1080;
+};
+
+struct Tile {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+};
+
+// Row-major tiles of at most tile_size square covering the image.
+std::vector<Tile> make_tiles(std::int32_t width, std::int32_t height, std::int32_t tile_size);
+
+// Seed of the tile at index in the row-major list, in 32-bit unsigned arithmetic.
+constexpr std::uint32_t tile_seed(std::uint32_t index) { return index * 7919u + 42u; }
+
+// Runs one benchmark at a time in the background. The user interface reads
+// the public state every frame without locks and writes only through start,
+// cancel and by clearing result_ready.
+class BenchmarkEngine {
+public:
+    BenchmarkEngine();
+    ~BenchmarkEngine(); // joins the run thread: call cancel first to wait only for the tiles in progress
+    BenchmarkEngine(const BenchmarkEngine&) = delete;
+    BenchmarkEngine& operator=(const BenchmarkEngine&) = delete;
+
+    // Does nothing while running, or for a configuration outside the limits.
+    void start(BenchmarkConfig config);
+    void cancel();
+
+    // Race-free snapshot of the image: relaxed 32-bit loads, one per pixel.
+    // out must hold width * height * 4 bytes.
+    void copy_framebuffer(std::uint8_t* out) const;
+    std::size_t framebuffer_size() const { return framebuffer.size(); }
+
+    std::atomic<bool> running{false};
+    std::atomic<bool> cancel_requested{false};
+    std::atomic<bool> result_ready{false};
+    std::atomic<std::int32_t> tiles_done{0};
+    std::atomic<std::int32_t> tile_count{0};
+    std::int32_t width = 1920;
+    std::int32_t height = 1080;
+    BenchmarkResult result; // written before result_ready is set; read only after seeing it
+    std::atomic<std::int64_t> start_time{0}; // steady-clock nanoseconds when tile rendering began
+
+private:
+    void run_internal(BenchmarkConfig config);
+    void render_tile_task(std::int32_t index, const BenchmarkConfig& config);
+
+    std::vector<std::uint8_t> framebuffer;
+    std::vector<Tile> tiles;
+    std::mutex tiles_mutex;
+    Scene scene;
+    std::jthread worker; // last, so it is joined before anything it uses goes away
+};
+
+} // namespace tessaron

@@ -1,0 +1,94 @@
+#include "render/camera.h"
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <cmath>
+#include <numbers>
+
+#include "render/material.h"
+
+namespace tessaron {
+
+static_assert(std::endian::native == std::endian::little, "pixels are packed red-first in memory");
+
+void Camera::initialise()
+{
+    const double h = std::tan(vertical_fov * std::numbers::pi / 360.0);
+    const double viewport_height = 2.0 * h;
+    const double viewport_width = viewport_height * image_width / image_height;
+
+    const Vec3 w = unit_vector(position - target);
+    const Vec3 u = unit_vector(cross(up, w));
+    const Vec3 v = cross(w, u);
+
+    viewport_across = viewport_width * u;
+    viewport_down = viewport_height * -v;
+    pixel_step_across = viewport_across / image_width;
+    pixel_step_down = viewport_down / image_height;
+    first_pixel_centre =
+        position - w - viewport_across / 2.0 - viewport_down / 2.0 + (pixel_step_across + pixel_step_down) / 2.0;
+}
+
+Vec3 ray_colour(const Ray& ray, const Hittable& world, std::int32_t depth, Rng& rng)
+{
+    if (depth <= 0)
+        return {};
+
+    HitRecord record;
+    if (!world.intersect(ray, HitRange{0.001, 1e30}, record)) {
+        const double a = 0.5 * (unit_vector(ray.direction).y + 1.0);
+        return (1.0 - a) * Vec3{1.0, 1.0, 1.0} + a * Vec3{0.5, 0.7, 1.0};
+    }
+
+    const Vec3 emitted = record.material->emission();
+    Vec3 attenuation{};
+    Ray scattered{};
+    if (record.material->scatter(ray, record, attenuation, scattered, rng))
+        return emitted + attenuation * ray_colour(scattered, world, depth - 1, rng);
+    return emitted;
+}
+
+std::uint8_t colour_to_byte(double mean)
+{
+    double g = mean > 0.0 ? std::sqrt(mean) : 0.0;
+    g = std::clamp(g, 0.0, 0.999);
+    return static_cast<std::uint8_t>(static_cast<int>(256.0 * g));
+}
+
+void render_tile(std::uint8_t* framebuffer, std::int32_t image_width, std::int32_t image_height,
+                 std::int32_t tile_x, std::int32_t tile_y, std::int32_t tile_width, std::int32_t tile_height,
+                 std::int32_t samples_per_pixel, std::int32_t max_depth, const Camera& camera,
+                 const Hittable& world, std::uint32_t seed)
+{
+    Rng rng(seed);
+    const std::int32_t x_end = std::min(image_width, tile_x + tile_width);
+    const std::int32_t y_end = std::min(image_height, tile_y + tile_height);
+    // A tile reaching left of or above the image would write before the buffer.
+    tile_x = std::max(tile_x, 0);
+    tile_y = std::max(tile_y, 0);
+    const double scale = 1.0 / samples_per_pixel;
+
+    for (std::int32_t y = tile_y; y < y_end; ++y) {
+        for (std::int32_t x = tile_x; x < x_end; ++x) {
+            Vec3 sum{};
+            for (std::int32_t s = 0; s < samples_per_pixel; ++s) {
+                const double u1 = rng.canonical_double(); // vertical offset first
+                const double u2 = rng.canonical_double();
+                const Vec3 sample = camera.first_pixel_centre + (x + u2 - 0.5) * camera.pixel_step_across +
+                                    (y + u1 - 0.5) * camera.pixel_step_down;
+                const Ray ray{camera.position, sample - camera.position};
+                sum += ray_colour(ray, world, max_depth, rng);
+            }
+            // Bytes in memory order red, green, blue, alpha.
+            const std::uint32_t r = colour_to_byte(sum.x * scale);
+            const std::uint32_t g = colour_to_byte(sum.y * scale);
+            const std::uint32_t b = colour_to_byte(sum.z * scale);
+            const std::uint32_t pixel = r | (g << 8) | (b << 16) | (0xffu << 24);
+            auto* word = reinterpret_cast<std::uint32_t*>(framebuffer + 4 * (y * image_width + x));
+            std::atomic_ref<std::uint32_t>(*word).store(pixel, std::memory_order_relaxed);
+        }
+    }
+}
+
+} // namespace tessaron
