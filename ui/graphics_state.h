@@ -21,6 +21,7 @@ struct GraphicsState {
     std::int32_t preview_width = 0;
     std::int32_t preview_height = 0;
     std::vector<std::uint8_t> preview_pixels; // staging copy of the framebuffer for uploads
+    bool preview_live = false; // the last upload found a run going; one more follows when it has ended
 };
 
 } // namespace tessaron

@@ -1,12 +1,101 @@
+#include <cstdio>
+#include <string>
+
 #include <imgui.h>
 
 #include "ui/panels.h"
+#include "ui/score_chart.h"
 #include "ui/theme.h"
 
 namespace tessaron {
 
-void draw_history_table(AppState&) { section_header("RESULTS HISTORY", accent_orange); }
+namespace {
 
-void draw_score_chart(AppState&) {}
+bool is_single(const HistoryEntry& entry) { return entry.type == "single"; }
+
+} // namespace
+
+void draw_history_table(AppState& state)
+{
+    section_header("RESULTS HISTORY", accent_orange);
+    ImGui::Spacing();
+
+    const std::vector<HistoryEntry>& entries = state.history.entries();
+    if (entries.empty()) {
+        ImGui::TextColored(dim_grey, "No results yet");
+        return;
+    }
+
+    const ImGuiTableFlags flags = ImGuiTableFlags_RowBg | ImGuiTableFlags_Borders | ImGuiTableFlags_ScrollY;
+    if (!ImGui::BeginTable("##history", 5, flags, ImVec2(0.0f, 200.0f), 0.0f))
+        return;
+    ImGui::TableSetupColumn("#", ImGuiTableColumnFlags_WidthFixed, 30.0f);
+    ImGui::TableSetupColumn("Type", ImGuiTableColumnFlags_WidthFixed, 50.0f);
+    ImGui::TableSetupColumn("Score", ImGuiTableColumnFlags_WidthFixed, 60.0f);
+    ImGui::TableSetupColumn("Time", ImGuiTableColumnFlags_WidthFixed, 60.0f);
+    ImGui::TableSetupColumn("Date", ImGuiTableColumnFlags_WidthStretch, 0.0f);
+    ImGui::TableHeadersRow();
+
+    // A press only notes the row: the list must not change while it is drawn.
+    int delete_index = -1;
+    for (int i = static_cast<int>(entries.size()) - 1; i >= 0; --i) {
+        const HistoryEntry& entry = entries[static_cast<std::size_t>(i)];
+        ImGui::TableNextRow();
+        ImGui::TableSetColumnIndex(0);
+        ImGui::Text("%d", i + 1);
+        ImGui::TableSetColumnIndex(1);
+        if (is_single(entry))
+            ImGui::TextColored(accent_teal, "SC");
+        else
+            ImGui::TextColored(accent_orange, "MC");
+        ImGui::TableSetColumnIndex(2);
+        ImGui::Text("%d", entry.score);
+        ImGui::TableSetColumnIndex(3);
+        ImGui::Text("%.1fs", entry.time_seconds);
+        ImGui::TableSetColumnIndex(4);
+        const std::string day = entry.date.substr(0, 10);
+        ImGui::Text("%s", day.c_str());
+        ImGui::SameLine();
+        char label[32];
+        std::snprintf(label, sizeof label, "X##del%d", i);
+        ImGui::PushStyleColor(ImGuiCol_Button, ImVec4(0.4f, 0.1f, 0.1f, 1.0f));
+        if (ImGui::SmallButton(label))
+            delete_index = i;
+        ImGui::PopStyleColor(1);
+    }
+    ImGui::EndTable();
+
+    if (delete_index >= 0 && static_cast<std::size_t>(delete_index) < entries.size())
+        state.history.remove_at(delete_index);
+}
+
+void draw_score_chart(AppState& state)
+{
+    const std::vector<HistoryEntry>& entries = state.history.entries();
+    if (entries.empty())
+        return;
+
+    ImGui::Spacing();
+    section_header("SCORE CHART", accent_teal);
+
+    const ImVec2 avail = ImGui::GetContentRegionAvail();
+    const ImVec2 p = ImGui::GetCursorScreenPos();
+    const ChartLayout chart = layout_score_chart(entries, p.x, p.y, avail.x, avail.y);
+    const ImVec2 q(p.x + chart.width, p.y + chart.height);
+
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    draw->AddRectFilled(p, q, 0xFF0A0A0A, 4.0f);
+    for (const ChartBar& bar : chart.bars) {
+        draw->AddRectFilled(ImVec2(bar.x, bar.top), ImVec2(bar.x + chart.bar_width, bar.bottom),
+                            bar.single ? accent_teal_packed : accent_orange_packed, 2.0f);
+        char label[16];
+        std::snprintf(label, sizeof label, "%d", bar.score);
+        const ImVec2 t = ImGui::CalcTextSize(label);
+        if (chart_label_fits(t.x, chart.step))
+            draw->AddText(ImVec2(bar.x + (chart.bar_width - t.x) * 0.5f, bar.top - t.y - 2.0f), 0xFFCCCCCC, label);
+    }
+    draw->AddRect(p, q, 0xFF202020, 4.0f, 0, 1.0f);
+    ImGui::Dummy(ImVec2(chart.width, chart.height));
+}
 
 } // namespace tessaron

@@ -1,3 +1,10 @@
+#include "ui/render_preview.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+
 #include <imgui.h>
 
 #include "ui/panels.h"
@@ -5,8 +12,160 @@
 
 namespace tessaron {
 
-void draw_render_preview(AppState&) { section_header("RENDER PREVIEW", accent_teal); }
+namespace {
 
-void draw_progress(AppState&, ImFont*) {}
+// The preview area's height for an available height ah.
+float area_height(float ah) { return ah * 0.65f - 40.0f; }
+
+// Mirrors the framebuffer into the texture in every frame of a run, and once
+// more in the first frame that finds the run ended, so the preview keeps the
+// complete final image.
+void upload_preview(AppState& state)
+{
+    GraphicsState* graphics = state.graphics;
+    if (graphics == nullptr)
+        return;
+    BenchmarkEngine& engine = state.engine;
+    const bool running = engine.running.load();
+    const bool upload = running || graphics->preview_live;
+    graphics->preview_live = running;
+    if (!upload || graphics->preview_texture == nullptr || engine.framebuffer_size() == 0)
+        return;
+
+    const std::int32_t w = engine.width;
+    const std::int32_t h = engine.height;
+    if (w != graphics->preview_width || h != graphics->preview_height)
+        create_preview_texture(*graphics, w, h);
+    const std::size_t bytes = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4;
+    if (graphics->preview_texture == nullptr || graphics->device.update_texture == nullptr ||
+        engine.framebuffer_size() != bytes)
+        return;
+    graphics->preview_pixels.resize(bytes);
+    engine.copy_framebuffer(graphics->preview_pixels.data());
+    graphics->device.update_texture(graphics->preview_texture, graphics->preview_pixels.data(), w, h);
+}
+
+} // namespace
+
+void create_preview_texture(GraphicsState& graphics, std::int32_t width, std::int32_t height)
+{
+    if (graphics.preview_texture != nullptr) {
+        if (graphics.device.release_texture != nullptr)
+            graphics.device.release_texture(graphics.preview_texture);
+        graphics.preview_texture = nullptr;
+    }
+    if (graphics.device.create_texture == nullptr)
+        return;
+    graphics.preview_texture = graphics.device.create_texture(width, height);
+    if (graphics.preview_texture != nullptr) {
+        graphics.preview_width = width;
+        graphics.preview_height = height;
+    }
+}
+
+PreviewFit fit_preview(float avail_w, float avail_h, std::int32_t image_w, std::int32_t image_h)
+{
+    const float a = static_cast<float>(image_w) / static_cast<float>(image_h);
+    const float mw = avail_w - 16.0f;
+    const float mh = area_height(avail_h);
+    PreviewFit fit;
+    if (mw / a > mh) {
+        fit.width = a * mh;
+        fit.height = mh;
+    } else {
+        fit.width = mw;
+        fit.height = mw / a;
+    }
+    fit.offset_x = (avail_w - fit.width) * 0.5f;
+    return fit;
+}
+
+int highlight_alpha(float t) { return static_cast<int>(40.0f - std::fabs(t - 0.5f) * 80.0f); }
+
+void draw_render_preview(AppState& state)
+{
+    const ImVec2 avail = ImGui::GetContentRegionAvail();
+    const float aw = avail.x;
+    const float ah = avail.y;
+
+    section_header("RENDER PREVIEW", accent_teal);
+    upload_preview(state);
+
+    const GraphicsState* graphics = state.graphics;
+    if (graphics != nullptr && graphics->preview_texture != nullptr) {
+        const PreviewFit fit = fit_preview(aw, ah, graphics->preview_width, graphics->preview_height);
+        if (fit.offset_x > 0.0f)
+            ImGui::SetCursorPosX(ImGui::GetCursorPosX() + fit.offset_x);
+        ImGui::Image(graphics->preview_texture, ImVec2(fit.width, fit.height), ImVec2(0, 0), ImVec2(1, 1),
+                     ImVec4(1, 1, 1, 1), ImVec4(0, 0, 0, 0));
+        return;
+    }
+
+    const float mw = aw - 16.0f;
+    const float mh = area_height(ah);
+    const ImVec2 p = ImGui::GetCursorScreenPos();
+    const ImVec2 q(p.x + mw, p.y + mh);
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    draw->AddRectFilled(p, q, 0xFF0A0A0A, 4.0f);
+    draw->AddRect(p, q, 0xFF202020, 4.0f, 0, 1.0f);
+    const char* invitation = "Start a benchmark to render";
+    const ImVec2 s = ImGui::CalcTextSize(invitation);
+    draw->AddText(ImVec2(p.x + (mw - s.x) * 0.5f, p.y + (mh - s.y) * 0.5f), 0xFF404040, invitation);
+    ImGui::Dummy(ImVec2(mw, mh));
+}
+
+void draw_progress(AppState& state, ImFont* mono_font)
+{
+    ImGui::Spacing();
+    ImGui::Spacing();
+
+    const BenchmarkEngine& engine = state.engine;
+    const bool running = engine.running.load();
+    const std::int32_t tiles_done = engine.tiles_done.load();
+    const std::int32_t tile_count = engine.tile_count.load();
+    const float fraction =
+        tile_count != 0 ? static_cast<float>(tiles_done) / static_cast<float>(tile_count) : 0.0f;
+
+    double elapsed = 0.0;
+    if (running) {
+        const std::int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                     std::chrono::steady_clock::now().time_since_epoch())
+                                     .count();
+        elapsed = static_cast<double>(now - engine.start_time.load()) * 1e-9;
+    } else if (!engine.cancel_requested.load()) {
+        elapsed = engine.result.time_seconds;
+    }
+
+    if (running || fraction > 0.0f) {
+        if (mono_font != nullptr)
+            ImGui::PushFont(mono_font);
+        char line[128];
+        std::snprintf(line, sizeof line, "%d / %d tiles  |  %.1f%%  |  %.1fs", tiles_done, tile_count,
+                      static_cast<double>(fraction * 100.0f), elapsed);
+        ImGui::TextColored(ImVec4(0.7f, 0.7f, 0.7f, 1.0f), "%s", line);
+        if (mono_font != nullptr)
+            ImGui::PopFont();
+    }
+
+    const float aw = ImGui::GetContentRegionAvail().x;
+    const ImVec2 p = ImGui::GetCursorScreenPos();
+    const float bar_w = aw - 8.0f;
+    const float bar_h = 20.0f;
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    draw->AddRectFilled(p, ImVec2(p.x + bar_w, p.y + bar_h), 0xFF151515, 4.0f);
+    if (fraction > 0.0f) {
+        const float f = bar_w * fraction;
+        draw->AddRectFilled(p, ImVec2(p.x + f, p.y + bar_h), running ? accent_teal_packed : 0xFF80A000, 4.0f);
+        if (running) {
+            const float t = static_cast<float>(std::fmod(ImGui::GetTime() * 2.0, 1.0));
+            const float x0 = p.x + t * f;
+            const float x1 = std::min(x0 + 40.0f, p.x + f);
+            const ImU32 white = (static_cast<ImU32>(highlight_alpha(t)) << 24) | 0x00FFFFFFu;
+            draw->AddRectFilled(ImVec2(x0, p.y), ImVec2(x1, p.y + bar_h), white, 4.0f);
+        }
+    }
+    draw->AddRect(p, ImVec2(p.x + bar_w, p.y + bar_h), 0xFF303030, 4.0f, 0, 1.0f);
+    ImGui::Dummy(ImVec2(bar_w, bar_h));
+}
 
 } // namespace tessaron

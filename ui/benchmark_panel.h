@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+
+#include "bench/benchmark_result.h"
+#include "ui/app_state.h"
+
+namespace tessaron {
+
+// Hardware threads the platform reports, asked afresh; 1 when it cannot tell,
+// since a run needs at least one worker.
+std::int32_t hardware_thread_count();
+
+// Starts a standard run on thread_count workers with a new, empty preview
+// texture of the run's size. Does nothing and returns false while a run is in
+// progress.
+bool start_run(AppState& state, std::int32_t thread_count);
+
+// Takes the engine's finished result (running false, result_ready true),
+// clears result_ready, appends its history entry and returns the result.
+BenchmarkResult record_result(AppState& state);
+
+// The benchmark panel without its buttons: when the engine is idle, records a
+// finished result, sets the large score it belongs to and moves a run-both
+// sequence on to its multi-core run. Returns true when it started a run. The
+// panel calls it every frame; a frame loop that skips drawing calls it alone.
+bool take_finished_run(AppState& state);
+
+} // namespace tessaron

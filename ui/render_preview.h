@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+
+#include "ui/graphics_state.h"
+
+namespace tessaron {
+
+// Releases the preview texture and makes a new, empty one; the size is kept
+// only when the new texture was made.
+void create_preview_texture(GraphicsState& graphics, std::int32_t width, std::int32_t height);
+
+// Where the image goes inside the available area (avail_w, avail_h): its size
+// and the offset that centres it in the whole available width.
+struct PreviewFit {
+    float width = 0.0f;
+    float height = 0.0f;
+    float offset_x = 0.0f;
+};
+PreviewFit fit_preview(float avail_w, float avail_h, std::int32_t image_w, std::int32_t image_h);
+
+// Alpha (0 to 40) of the progress bar's sweeping highlight at sweep phase t in [0, 1).
+int highlight_alpha(float t);
+
+} // namespace tessaron
