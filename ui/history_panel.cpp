@@ -56,6 +56,13 @@ void draw_history_table(AppState& state)
         const std::string day = entry.date.substr(0, 10);
         ImGui::Text("%s", day.c_str());
         ImGui::SameLine();
+        // At the column widths of a 96-DPI screen the date fills its cell:
+        // pull the button back to the cell's right edge so that every row
+        // keeps a visible, clickable delete button, over the date's clipped end.
+        const float button_w = ImGui::CalcTextSize("X").x + ImGui::GetStyle().FramePadding.x * 2.0f;
+        const float room = ImGui::GetContentRegionAvail().x;
+        if (room < button_w)
+            ImGui::SetCursorPosX(ImGui::GetCursorPosX() + room - button_w);
         char label[32];
         std::snprintf(label, sizeof label, "X##del%d", i);
         ImGui::PushStyleColor(ImGuiCol_Button, ImVec4(0.4f, 0.1f, 0.1f, 1.0f));

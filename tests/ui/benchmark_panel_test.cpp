@@ -1,0 +1,456 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "bench/standard_workload.h"
+#include "tests/ui/headless_ui.h"
+#include "ui/benchmark_panel.h"
+#include "ui/render_preview.h"
+
+namespace tessaron {
+namespace {
+
+using ui_test::Box;
+using ui_test::FileWriteCounter;
+using ui_test::packed;
+using ui_test::shapes_of_colour;
+using ui_test::UiTest;
+using ui_test::wait_until;
+
+// A run long enough that a cancel always lands before it ends.
+BenchmarkConfig long_config(std::int32_t threads)
+{
+    BenchmarkConfig config;
+    config.samples_per_pixel = 4;
+    config.max_depth = 4;
+    config.tile_size = 32;
+    config.thread_count = threads;
+    config.width = 1920;
+    config.height = 1080;
+    return config;
+}
+
+class BenchmarkPanelTest : public UiTest {
+protected:
+    // The start buttons, found by their colours in an idle frame.
+    void find_buttons()
+    {
+        ImDrawData* data = ui.frame(state);
+        const std::vector<Box> teal =
+            ui_test::larger_than(shapes_of_colour(*data, packed(ImVec4(0.0f, 0.5f, 0.4f, 1.0f))), 50.0f, 20.0f);
+        const std::vector<Box> orange =
+            ui_test::larger_than(shapes_of_colour(*data, packed(ImVec4(0.6f, 0.25f, 0.1f, 1.0f))), 50.0f, 20.0f);
+        ASSERT_EQ(teal.size(), 2u);
+        ASSERT_EQ(orange.size(), 1u);
+        single_core = teal[0];
+        multi_core = teal[1];
+        run_both = orange[0];
+        EXPECT_LT(single_core.max.y, multi_core.min.y);
+        EXPECT_LT(multi_core.max.y, run_both.min.y);
+    }
+
+    // The Cancel button, in a frame that begins with a run going.
+    Box find_cancel()
+    {
+        ImDrawData* data = ui.frame(state);
+        const std::vector<Box> grey =
+            ui_test::larger_than(shapes_of_colour(*data, packed(ImVec4(0.15f, 0.15f, 0.15f, 1.0f))), 50.0f, 20.0f);
+        EXPECT_EQ(grey.size(), 1u);
+        return grey.empty() ? Box{} : grey[0];
+    }
+
+    // Waits, without drawing, until the engine has finished its run.
+    bool wait_for_result()
+    {
+        return wait_until([this] { return !state.engine.running.load() && state.engine.result_ready.load(); });
+    }
+
+    Box single_core;
+    Box multi_core;
+    Box run_both;
+};
+
+TEST_F(BenchmarkPanelTest, RecordResultCopiesTheRunAndKeepsTheStandardWorkload)
+{
+    state.engine.result = BenchmarkResult{"multi", 7321, 16.39, 12, "2026-12-15T18:30:05"};
+    state.engine.result_ready = true;
+    FileWriteCounter writes(history_file());
+
+    const BenchmarkResult taken = record_result(state);
+
+    EXPECT_EQ(taken.type, "multi");
+    EXPECT_EQ(taken.score, 7321);
+    EXPECT_FALSE(state.engine.result_ready.load());
+    ASSERT_EQ(state.history.entries().size(), 1u);
+    const HistoryEntry& entry = state.history.entries()[0];
+    EXPECT_EQ(entry.date, "2026-12-15T18:30:05");
+    EXPECT_EQ(entry.cpu, "Test CPU 9000");
+    EXPECT_EQ(entry.type, "multi");
+    EXPECT_EQ(entry.score, 7321);
+    EXPECT_DOUBLE_EQ(entry.time_seconds, 16.39);
+    EXPECT_EQ(entry.threads, 12);
+    EXPECT_EQ(entry.resolution_w, 1920);
+    EXPECT_EQ(entry.resolution_h, 1080);
+    EXPECT_EQ(entry.samples, 128);
+    EXPECT_EQ(writes.count(), 1);
+
+    ResultHistory reloaded(history_file());
+    reloaded.load();
+    ASSERT_EQ(reloaded.entries().size(), 1u);
+    EXPECT_EQ(reloaded.entries()[0].score, 7321);
+}
+
+TEST_F(BenchmarkPanelTest, SingleCoreButtonRunsRecordsAndShowsTheScore)
+{
+    find_buttons();
+    FileWriteCounter writes(history_file());
+    ui.click(state, single_core.centre());
+    EXPECT_TRUE(state.engine.running.load() || state.engine.result_ready.load());
+    EXPECT_EQ(writes.count(), 0);
+    ASSERT_TRUE(draw_until_settled());
+
+    ASSERT_EQ(state.history.entries().size(), 1u);
+    const HistoryEntry& entry = state.history.entries()[0];
+    EXPECT_EQ(entry.type, "single");
+    EXPECT_EQ(entry.threads, 1);
+    EXPECT_EQ(entry.cpu, "Test CPU 9000");
+    EXPECT_GT(entry.score, 0);
+    EXPECT_EQ(entry.resolution_w, 1920);
+    EXPECT_EQ(entry.resolution_h, 1080);
+    EXPECT_EQ(entry.samples, 128);
+    EXPECT_EQ(state.single_score, entry.score);
+    EXPECT_EQ(state.multi_score, 0);
+
+    for (int i = 0; i < 5; ++i)
+        ui.frame(state);
+    EXPECT_EQ(writes.count(), 1);
+
+    const std::string text = ui.frame_text(state);
+    const std::string score = std::to_string(entry.score);
+    EXPECT_NE(text.find("SC: " + score), std::string::npos) << text;
+    EXPECT_NE(text.find("| 1 | SC | " + score + " |"), std::string::npos) << text;
+    EXPECT_NE(text.find("Best:"), std::string::npos);
+    EXPECT_NE(text.find("  SC: " + score), std::string::npos);
+    EXPECT_NE(text.find("MC: ---"), std::string::npos);
+    const BenchmarkConfig config = standard_config(1);
+    const std::string tiles = std::to_string(state.engine.tile_count.load());
+    EXPECT_NE(text.find(tiles + " / " + tiles + " tiles  |  100.0%"), std::string::npos) << text;
+    EXPECT_EQ(state.engine.width, config.width);
+}
+
+TEST_F(BenchmarkPanelTest, RunBothRecordsTheSingleThenTheMultiCorePhase)
+{
+    find_buttons();
+    FileWriteCounter writes(history_file());
+    ui.click(state, run_both.centre());
+    EXPECT_TRUE(state.run_both_active);
+    EXPECT_FALSE(state.run_both_single_done);
+    ASSERT_TRUE(draw_until_settled());
+
+    ASSERT_EQ(state.history.entries().size(), 2u);
+    const HistoryEntry& single = state.history.entries()[0];
+    const HistoryEntry& multi = state.history.entries()[1];
+    EXPECT_EQ(single.type, "single");
+    EXPECT_EQ(single.threads, 1);
+    EXPECT_EQ(multi.threads, hardware_thread_count());
+    EXPECT_EQ(multi.type, hardware_thread_count() > 1 ? "multi" : "single");
+    EXPECT_EQ(state.single_score, single.score);
+    EXPECT_EQ(state.multi_score, multi.score);
+    EXPECT_FALSE(state.run_both_active);
+    EXPECT_FALSE(state.run_both_single_done);
+    EXPECT_EQ(writes.count(), 2);
+}
+
+TEST_F(BenchmarkPanelTest, RunBothPressedInTheFrameThatChainsTheMultiCoreRunIsIgnored)
+{
+    find_buttons();
+    // Hold Run Both down while idle, finish a single-core phase meanwhile,
+    // and release in the frame that takes its result.
+    ui.mouse_at(run_both.centre());
+    ui.frame(state);
+    ui.mouse_button(true);
+    ui.frame(state);
+    state.run_both_active = true;
+    state.run_both_single_done = false;
+    state.engine.start(standard_config(1));
+    ASSERT_TRUE(wait_for_result());
+    ui.mouse_button(false);
+    ui.frame(state);
+    ui.mouse_away();
+
+    EXPECT_TRUE(state.run_both_active);
+    EXPECT_TRUE(state.run_both_single_done) << "the press restarted the sequence";
+    ASSERT_TRUE(draw_until_settled());
+    ASSERT_EQ(state.history.entries().size(), 2u);
+    EXPECT_EQ(state.multi_score, state.history.entries()[1].score);
+}
+
+TEST_F(BenchmarkPanelTest, StartButtonsAreDisabledDuringARun)
+{
+    find_buttons();
+    state.engine.start(long_config(1));
+    ui.click(state, multi_core.centre());
+    ui.click(state, run_both.centre());
+    EXPECT_FALSE(state.run_both_active);
+    state.engine.cancel();
+    ASSERT_TRUE(draw_until_settled());
+    EXPECT_TRUE(state.history.entries().empty());
+}
+
+TEST_F(BenchmarkPanelTest, CancelInEitherPhaseEndsTheSequenceWithoutARecord)
+{
+    for (const bool single_done : {false, true}) {
+        SCOPED_TRACE(single_done ? "multi-core phase" : "single-core phase");
+        state.run_both_active = true;
+        state.run_both_single_done = single_done;
+        state.engine.start(long_config(single_done ? hardware_thread_count() : 1));
+        const Box cancel = find_cancel();
+        EXPECT_GE(cancel.height(), 25.0f);
+        EXPECT_LE(cancel.height(), 31.0f);
+        ui.click(state, cancel.centre());
+        EXPECT_FALSE(state.run_both_active);
+        EXPECT_TRUE(state.engine.cancel_requested.load());
+        ASSERT_TRUE(draw_until_settled());
+        for (int i = 0; i < 5; ++i)
+            ui.frame(state);
+        EXPECT_FALSE(state.engine.running.load()) << "a run followed the cancelled one";
+        EXPECT_TRUE(state.history.entries().empty());
+        EXPECT_EQ(state.single_score, 0);
+        EXPECT_EQ(state.multi_score, 0);
+        EXPECT_FALSE(std::filesystem::exists(history_file()));
+    }
+}
+
+struct RoutingCase {
+    const char* name;
+    bool run_both_active;
+    bool run_both_single_done;
+    std::int32_t threads;
+    bool to_single_score;
+};
+
+TEST_F(BenchmarkPanelTest, ResultsGoToTheScoreOfTheirPhaseOrType)
+{
+    const RoutingCase cases[] = {
+        {"stand-alone single", false, false, 1, true},
+        {"stand-alone multi", false, false, 2, false},
+        {"run-both first phase", true, false, 1, true},
+        // A one-thread machine's second phase: a "single" result, shown as the multi-core score.
+        {"run-both second phase on one thread", true, true, 1, false},
+    };
+    for (const RoutingCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        state.single_score = 0;
+        state.multi_score = 0;
+        state.run_both_active = c.run_both_active;
+        state.run_both_single_done = c.run_both_single_done;
+        const std::size_t before = state.history.entries().size();
+        state.engine.start(standard_config(c.threads));
+        ASSERT_TRUE(wait_for_result());
+        take_finished_run(state);
+        ASSERT_EQ(state.history.entries().size(), before + 1);
+        const HistoryEntry& entry = state.history.entries().back();
+        EXPECT_EQ(entry.type, c.threads > 1 ? "multi" : "single");
+        EXPECT_EQ(c.to_single_score ? state.single_score : state.multi_score, entry.score);
+        EXPECT_EQ(c.to_single_score ? state.multi_score : state.single_score, 0);
+        state.engine.cancel();
+        ASSERT_TRUE(wait_until([this] { return !state.engine.running.load(); }));
+        state.engine.result_ready = false;
+        state.run_both_active = false;
+    }
+}
+
+TEST_F(BenchmarkPanelTest, RunsThatEndWhileNothingIsDrawnAreRecordedAndChained)
+{
+    find_buttons();
+    ui.click(state, run_both.centre());
+    // The window is minimised: no frames until the single-core phase is over.
+    ASSERT_TRUE(wait_for_result());
+    EXPECT_TRUE(take_finished_run(state)) << "the multi-core phase did not start";
+    ASSERT_EQ(state.history.entries().size(), 1u);
+    EXPECT_TRUE(state.run_both_single_done);
+    ASSERT_TRUE(wait_for_result());
+    // Back on screen: the next frame records the multi-core phase.
+    ui.frame(state);
+    ASSERT_EQ(state.history.entries().size(), 2u);
+    EXPECT_EQ(state.history.entries()[1].threads, hardware_thread_count());
+    EXPECT_FALSE(state.run_both_active);
+    EXPECT_EQ(state.multi_score, state.history.entries()[1].score);
+}
+
+TEST_F(BenchmarkPanelTest, BestLinesFollowDeletionsWhileTheLargeScoresStay)
+{
+    add_entry("single", 900);
+    add_entry("single", 1200);
+    add_entry("multi", 7000);
+    state.single_score = 1100;
+    state.multi_score = 6500;
+
+    std::string text = ui.frame_text(state);
+    EXPECT_NE(text.find("Best:"), std::string::npos);
+    EXPECT_NE(text.find("  SC: 1200"), std::string::npos) << text;
+    EXPECT_NE(text.find("  MC: 7000"), std::string::npos);
+
+    // The delete buttons, newest row at the top; press the one of row 2 (1200).
+    ImDrawData* data = ui.frame(state);
+    const std::vector<Box> deletes =
+        ui_test::larger_than(shapes_of_colour(*data, packed(ImVec4(0.4f, 0.1f, 0.1f, 1.0f))), 5.0f, 5.0f);
+    ASSERT_EQ(deletes.size(), 3u);
+    FileWriteCounter writes(history_file());
+    ui.click(state, deletes[1].centre());
+    EXPECT_EQ(writes.count(), 1);
+    ASSERT_EQ(state.history.entries().size(), 2u);
+    EXPECT_EQ(state.history.entries()[0].score, 900);
+    EXPECT_EQ(state.history.entries()[1].score, 7000);
+
+    text = ui.frame_text(state);
+    EXPECT_NE(text.find("  SC: 900"), std::string::npos) << text;
+    EXPECT_NE(text.find("| 2 | MC | 7000 |"), std::string::npos) << "rows renumbered";
+    EXPECT_NE(text.find("| 1 | SC | 900 |"), std::string::npos);
+    EXPECT_NE(text.find("SC: 1100"), std::string::npos);
+    EXPECT_NE(text.find("MC: 6500"), std::string::npos);
+
+    // Remove the rest, the oldest first: the Best lines go, the large scores stay.
+    for (int i = 0; i < 2; ++i) {
+        data = ui.frame(state);
+        const std::vector<Box> left =
+            ui_test::larger_than(shapes_of_colour(*data, packed(ImVec4(0.4f, 0.1f, 0.1f, 1.0f))), 5.0f, 5.0f);
+        ASSERT_FALSE(left.empty());
+        ui.click(state, left.back().centre());
+    }
+    EXPECT_TRUE(state.history.entries().empty());
+    text = ui.frame_text(state);
+    EXPECT_EQ(text.find("Best:"), std::string::npos);
+    EXPECT_NE(text.find("SC: 1100"), std::string::npos);
+    EXPECT_NE(text.find("No results yet"), std::string::npos);
+    ResultHistory reloaded(history_file());
+    reloaded.load();
+    EXPECT_TRUE(reloaded.entries().empty());
+}
+
+TEST_F(BenchmarkPanelTest, MultiCoreButtonNamesTheHardwareThreads)
+{
+    EXPECT_GE(hardware_thread_count(), 1);
+    const std::string label = "  Multi-Core (" + std::to_string(hardware_thread_count()) + "T)  ";
+    EXPECT_NE(ui.frame_text(state).find(label), std::string::npos);
+}
+
+// ---- The preview texture through the shell's hooks
+
+struct FakeDevice {
+    static inline int created = 0;
+    static inline int released = 0;
+    static inline int updates = 0;
+    static inline bool fail = false;
+    static inline std::int32_t last_w = 0;
+    static inline std::int32_t last_h = 0;
+    static inline std::vector<std::uint8_t> last_pixels;
+    static inline std::uintptr_t next = 0x1000;
+
+    static void reset() { created = released = updates = 0, fail = false, last_pixels.clear(); }
+    static void* create(std::int32_t w, std::int32_t h)
+    {
+        if (fail)
+            return nullptr;
+        ++created;
+        last_w = w;
+        last_h = h;
+        return reinterpret_cast<void*>(next += 0x10);
+    }
+    static void release(void*) { ++released; }
+    static void update(void*, const std::uint8_t* rgba, std::int32_t w, std::int32_t h)
+    {
+        ++updates;
+        last_pixels.assign(rgba, rgba + static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+    }
+};
+
+class PreviewTest : public BenchmarkPanelTest {
+protected:
+    PreviewTest()
+    {
+        FakeDevice::reset();
+        graphics.device = GraphicsDevice{&FakeDevice::create, &FakeDevice::release, &FakeDevice::update};
+        state.graphics = &graphics;
+    }
+    GraphicsState graphics;
+};
+
+TEST_F(PreviewTest, TextureIsReplacedAndKeepsItsSizeOnlyWhenMade)
+{
+    create_preview_texture(graphics, 640, 360);
+    void* first = graphics.preview_texture;
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(graphics.preview_width, 640);
+    create_preview_texture(graphics, 320, 180);
+    EXPECT_EQ(FakeDevice::released, 1);
+    EXPECT_NE(graphics.preview_texture, first);
+    EXPECT_EQ(graphics.preview_height, 180);
+
+    FakeDevice::fail = true;
+    create_preview_texture(graphics, 1920, 1080);
+    EXPECT_EQ(FakeDevice::released, 2);
+    EXPECT_EQ(graphics.preview_texture, nullptr);
+    EXPECT_EQ(graphics.preview_width, 320);
+    EXPECT_EQ(graphics.preview_height, 180);
+}
+
+TEST_F(PreviewTest, RunUploadsEveryFrameAndOnceMoreAtTheEnd)
+{
+    find_buttons();
+    ui.click(state, single_core.centre());
+    const BenchmarkConfig config = standard_config(1);
+    EXPECT_EQ(FakeDevice::created, 1);
+    EXPECT_EQ(FakeDevice::last_w, config.width);
+    EXPECT_EQ(FakeDevice::last_h, config.height);
+    ASSERT_TRUE(draw_until_settled());
+    EXPECT_GE(FakeDevice::updates, 1);
+
+    // The last upload is the complete image, every pixel rendered.
+    std::vector<std::uint8_t> final_image(state.engine.framebuffer_size());
+    state.engine.copy_framebuffer(final_image.data());
+    EXPECT_EQ(FakeDevice::last_pixels, final_image);
+    for (std::size_t i = 3; i < final_image.size(); i += 4)
+        ASSERT_EQ(final_image[i], 255) << "pixel " << i / 4;
+
+    // Idle frames copy nothing.
+    const int uploads = FakeDevice::updates;
+    for (int i = 0; i < 5; ++i)
+        ui.frame(state);
+    EXPECT_EQ(FakeDevice::updates, uploads);
+    EXPECT_EQ(FakeDevice::created, 1);
+}
+
+TEST_F(PreviewTest, CancelledRunKeepsItsPartialImage)
+{
+    state.engine.start(long_config(1));
+    create_preview_texture(graphics, 1920, 1080);
+    ui.frame(state);
+    state.engine.cancel();
+    ASSERT_TRUE(wait_until([this] { return !state.engine.running.load(); }));
+    const int uploads = FakeDevice::updates;
+    ui.frame(state);
+    EXPECT_EQ(FakeDevice::updates, uploads + 1);
+    std::vector<std::uint8_t> image(state.engine.framebuffer_size());
+    state.engine.copy_framebuffer(image.data());
+    EXPECT_EQ(FakeDevice::last_pixels, image);
+    ui.frame(state);
+    EXPECT_EQ(FakeDevice::updates, uploads + 1);
+}
+
+TEST_F(PreviewTest, NoTextureMeansNoUploadAndThePlaceholder)
+{
+    FakeDevice::fail = true;
+    find_buttons();
+    ui.click(state, single_core.centre());
+    ASSERT_TRUE(draw_until_settled());
+    EXPECT_EQ(FakeDevice::updates, 0);
+    EXPECT_EQ(graphics.preview_texture, nullptr);
+    ImDrawData* data = ui.frame(state);
+    EXPECT_EQ(ui_test::larger_than(shapes_of_colour(*data, 0xFF0A0A0A), 100.0f, 100.0f).size(), 2u)
+        << "placeholder and chart";
+}
+
+} // namespace
+} // namespace tessaron
