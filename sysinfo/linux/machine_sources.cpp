@@ -296,7 +296,8 @@ std::string cpu_brand(const std::string& cpuid_text, const fs::path& root)
 {
     std::string brand = cpuid_text;
     if (blank(brand)) {
-        if (const std::string* model = cpuinfo_field(read_cpuinfo(root), "model name"); model && !blank(*model))
+        const std::vector<CpuinfoBlock> cpuinfo = read_cpuinfo(root);
+        if (const std::string* model = cpuinfo_field(cpuinfo, "model name"); model && !blank(*model))
             brand = *model;
     }
     if (blank(brand))
