@@ -1,7 +1,7 @@
 #include "history/history_location.h"
 #include "history/linux/file_system.h"
 #include "history/result_history.h"
-#include "temp_directory.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -48,13 +48,15 @@ TEST(HistoryLocation, DirectoryWritableOnARealFileSystem)
 
 TEST(HistoryLocation, ReadOnlyDirectoryIsNotWritable)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root writes into directories whatever their permissions";
     TempDirectory dir;
-    fs::create_directory(dir / "installed");
-    fs::permissions(dir / "installed", fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_FALSE(file_system::directory_writable(dir / "installed"));
-    fs::permissions(dir / "installed", fs::perms::owner_all);
+    const std::optional<bool> result = testing_support::as_ordinary_user(dir.path(), [&] {
+        fs::create_directory(dir / "installed");
+        fs::permissions(dir / "installed", fs::perms::owner_read | fs::perms::owner_exec);
+        return file_system::directory_writable(dir.path()) && !file_system::directory_writable(dir / "installed");
+    });
+    if (!result)
+        GTEST_SKIP() << "no ordinary user to test with";
+    EXPECT_TRUE(*result);
 }
 
 // An installed copy (its directory not writable) keeps its history in the data

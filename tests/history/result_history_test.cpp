@@ -2,7 +2,7 @@
 
 #include "history/history_format.h"
 #include "history/result_history.h"
-#include "temp_directory.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -223,16 +223,19 @@ TEST(ResultHistory, ReadableFilesAreNotKeptAside)
 
 TEST(ResultHistory, FileWithoutPermissionToReadIsKeptAside)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root reads files whatever their permissions";
     TempDirectory dir;
-    write_file(dir / "history.json", R"({"runs":[{"score":3}]})");
-    fs::permissions(dir / "history.json", fs::perms::none);
-    ResultHistory history(dir / "history.json");
-    history.load();
-    EXPECT_TRUE(history.entries().empty());
-    history.append(run("single", 1));
-    EXPECT_TRUE(fs::exists(dir / "history.json.unreadable"));
+    const std::optional<bool> result = testing_support::as_ordinary_user(dir.path(), [&] {
+        write_file(dir / "history.json", R"({"runs":[{"score":3}]})");
+        fs::permissions(dir / "history.json", fs::perms::none);
+        ResultHistory history(dir / "history.json");
+        history.load();
+        const bool loaded_empty = history.entries().empty();
+        history.append(run("single", 1));
+        return loaded_empty && fs::exists(dir / "history.json.unreadable") && history.save();
+    });
+    if (!result)
+        GTEST_SKIP() << "no ordinary user to test with";
+    EXPECT_TRUE(*result);
 }
 
 // A save may be cut off at any instant; history.json must always be either the
