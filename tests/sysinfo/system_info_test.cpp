@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <iostream>
-#include <regex>
 
 namespace tessaron {
 namespace {
@@ -184,9 +183,13 @@ TEST(ProbeSystemInfo, ThisMachine)
               << "total_ram_mb   " << info.total_ram_mb << "\n"
               << "os_name        \"" << info.os_name << "\"\n"
               << "computer_name  \"" << info.computer_name << "\"\n";
-    const std::regex cache_form("N/A|[0-9]+ (KB|MB)");
-    for (const std::string& cache : {info.l1_cache, info.l2_cache, info.l3_cache})
-        EXPECT_TRUE(std::regex_match(cache, cache_form)) << cache;
+    for (const std::string& cache : {info.l1_cache, info.l2_cache, info.l3_cache}) {
+        const auto blank = cache.find(' ');
+        const bool sized = blank != std::string::npos && blank > 0 &&
+                           cache.find_first_not_of("0123456789") == blank &&
+                           (cache.substr(blank) == " KB" || cache.substr(blank) == " MB");
+        EXPECT_TRUE(cache == "N/A" || sized) << cache;
+    }
     EXPECT_GT(info.logical_threads, 0);
     EXPECT_NE(info.os_name.find("(Kernel "), std::string::npos);
     EXPECT_FALSE(info.cpu_name.empty());
