@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 #include "render/camera.h"
@@ -156,6 +157,34 @@ TEST_F(RenderTile, PixelsFollowTheSpecifiedSampleOrder)
             EXPECT_EQ(p[3], 255);
         }
     }
+}
+
+// Workers share the world (and its materials' reference counts) and write
+// disjoint tiles; neither which thread renders a tile nor the order matters.
+TEST_F(RenderTile, ConcurrentTilesMatchSequentialRendering)
+{
+    constexpr int tile = 8;
+    constexpr int tiles_across = width / tile;
+    constexpr int tile_count = tiles_across * (height / tile);
+    const auto render_tile_at = [](Buffer& buffer, int index) {
+        render(buffer, index % tiles_across * tile, index / tiles_across * tile, tile, tile, 2,
+               static_cast<std::uint32_t>(index) * 7919u + 42u);
+    };
+
+    Buffer sequential;
+    for (int i = 0; i < tile_count; ++i)
+        render_tile_at(sequential, i);
+
+    Buffer concurrent;
+    {
+        std::vector<std::jthread> workers;
+        for (int w = 0; w < 3; ++w)
+            workers.emplace_back([&concurrent, &render_tile_at, w] {
+                for (int i = tile_count - 1 - w; i >= 0; i -= 3)
+                    render_tile_at(concurrent, i);
+            });
+    }
+    EXPECT_TRUE(std::equal(sequential.all(), sequential.all() + sequential.size(), concurrent.all()));
 }
 
 } // namespace
