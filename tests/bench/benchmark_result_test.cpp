@@ -7,7 +7,6 @@
 #include <ctime>
 #include <limits>
 #include <optional>
-#include <regex>
 #include <string>
 
 namespace tessaron {
@@ -46,12 +45,28 @@ TEST(Result, TypeIsSingleExactlyForOneThread)
     }
 }
 
+// "YYYY-MM-DDTHH:MM:SS", digits everywhere but the separators.
+bool has_date_shape(const std::string& date)
+{
+    const std::string shape = "dddd-dd-ddTdd:dd:dd";
+    if (date.size() != shape.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < shape.size(); ++i) {
+        const bool digit = date[i] >= '0' && date[i] <= '9';
+        if (shape[i] == 'd' ? !digit : date[i] != shape[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
 TEST(Result, TimeAndScoreComeFromTheNanoseconds)
 {
     const BenchmarkResult result = make_result(7'300'000'000, 2);
     EXPECT_DOUBLE_EQ(result.time_seconds, 7.3);
     EXPECT_EQ(result.score, 16438);
-    EXPECT_TRUE(std::regex_match(result.date, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d)"))) << result.date;
+    EXPECT_TRUE(has_date_shape(result.date)) << result.date;
 }
 
 // Sets the process time zone for one test and puts the old one back.
