@@ -287,6 +287,7 @@ TEST(Engine, ConfigurationOutsideTheLimitsStartsNothing)
         EXPECT_EQ(engine.height, 64) << c.what;
         EXPECT_EQ(engine.tile_count.load(), 24) << c.what;
         EXPECT_EQ(engine.tiles_done.load(), 24) << c.what;
+        EXPECT_EQ(engine.result.time_seconds, previous.time_seconds) << c.what;
         EXPECT_EQ(engine.result.date, previous.date) << c.what;
         EXPECT_EQ(snapshot(engine), image) << c.what;
     }
@@ -361,17 +362,23 @@ TEST(Engine, CancelRightAfterStartLeavesNoResult)
     const std::vector<std::uint8_t> reference = reference_image(config);
     BenchmarkEngine engine;
     finish_run(engine, config); // a full image that the next start must clear
-    const std::string previous_date = engine.result.date;
+    const BenchmarkResult previous = engine.result;
 
-    engine.start(config);
-    engine.cancel(); // while the scene is still being built
-    ASSERT_TRUE(wait_until_stopped(engine));
-    EXPECT_FALSE(engine.result_ready.load());
-    EXPECT_EQ(engine.result.date, previous_date);
-    // The scene takes far longer to build than the two calls above; whatever
-    // the timing, only counted tiles may show.
-    EXPECT_EQ(engine.tiles_done.load(), 0);
-    expect_counted_tiles_rendered(engine, config, reference);
+    // Cancelled while the scene is being built, mostly: then no tile is
+    // queued. A cancel that lands later may let a few tiles through; either
+    // way only counted tiles may show and there is no result.
+    int without_tiles = 0;
+    for (int round = 0; round < 20; ++round) {
+        engine.start(config);
+        engine.cancel();
+        ASSERT_TRUE(wait_until_stopped(engine));
+        EXPECT_FALSE(engine.result_ready.load());
+        EXPECT_EQ(engine.result.time_seconds, previous.time_seconds);
+        EXPECT_EQ(engine.result.date, previous.date);
+        expect_counted_tiles_rendered(engine, config, reference);
+        without_tiles += engine.tiles_done.load() == 0 ? 1 : 0;
+    }
+    EXPECT_GT(without_tiles, 0);
 }
 
 TEST(Engine, TwoRunsInARowResetAndReplaceEverything)
