@@ -1,0 +1,139 @@
+#!/usr/bin/env bash
+# The panels in the real window program, driven as a person would, in a
+# private Xvfb server: press "Single-Core", see the result recorded and its
+# image shown, delete it with its row's "X", close the window.
+# Usage: panels_window_test.sh PROGRAM SEND_WM_DELETE
+# PROGRAM is the test build with the small standard workload. With
+# TESSARON_SCREENSHOT_DIR set, the screenshots are kept there.
+set -euo pipefail
+
+program=$1
+send_wm_delete=$2
+
+title="Tessaron v1.0 - CPU Benchmark"
+work=$(mktemp -d "${TMPDIR:-/tmp}/tessaron_panels.XXXXXX")
+xvfb_pid=""
+app_pid=""
+
+cleanup() {
+  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  [ -f "$work/history.json" ] && sed 's/^/history.json: /' "$work/history.json" >&2
+  [ -f "$work/stderr" ] && sed 's/^/program stderr: /' "$work/stderr" >&2
+  exit 1
+}
+
+# Pixels of a screen area as "x y r g b" lines, in screen coordinates.
+pixels() {
+  local w=$1 h=$2 x=$3 y=$4
+  import -window root -crop "${w}x${h}+${x}+${y}" -depth 8 txt:- |
+    awk -F'[:,() ]+' -v x0="$x" -v y0="$y" 'NR > 1 { print $1 + x0, $2 + y0, $3, $4, $5 }'
+}
+
+# Centre "x y" of the pixels of exactly one colour in a screen area, or nothing.
+centre_of() {
+  pixels "$1" "$2" "$3" "$4" | awk -v r="$5" -v g="$6" -v b="$7" '
+    $3 == r && $4 == g && $5 == b {
+      if (n == 0 || $1 < x0) x0 = $1; if (n == 0 || $1 > x1) x1 = $1
+      if (n == 0 || $2 < y0) y0 = $2; if (n == 0 || $2 > y1) y1 = $2; n++ }
+    END { if (n > 0) print int((x0 + x1) / 2), int((y0 + y1) / 2) }'
+}
+
+screenshot() {
+  import -window root "$work/$1.png"
+  if [ -n "${TESSARON_SCREENSHOT_DIR:-}" ]; then cp "$work/$1.png" "$TESSARON_SCREENSHOT_DIR/$1.png"; fi
+}
+
+count_runs() { grep -c '"type"' "$work/history.json" || true; }
+
+# A private X server, which picks a free display number itself.
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 200); do [ -s "$work/display" ] && break; sleep 0.05; done
+[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$(head -n1 "$work/display")"
+
+# The program runs from a copy, so that history.json lands beside it.
+cp "$program" "$work/tessaron"
+(cd "$work" && exec ./tessaron >"$work/stdout" 2>"$work/stderr") &
+app_pid=$!
+
+window=""
+for _ in $(seq 300); do
+  window=$(xdotool search --name "^${title}\$" 2>/dev/null | head -n1 || true)
+  [ -n "$window" ] && xwininfo -id "$window" | grep -q 'Map State: IsViewable' && break
+  kill -0 "$app_pid" 2>/dev/null || fail "the program ended before its window appeared"
+  sleep 0.1
+done
+[ -n "$window" ] || fail "no window"
+# Without a window manager the 1600 x 900 window stands centred at (160, 90).
+for _ in $(seq 600); do
+  [ "$(pixels 1 1 165 95 | awk '{ print $3 "," $4 "," $5 }')" = "13,13,13" ] && break
+  sleep 0.05
+done
+sleep 0.5
+screenshot idle
+
+# "  Single-Core  " is the upper of the two teal buttons of the left column.
+read -r button_x button_y <<<"$(pixels 1 800 195 150 | awk '
+  $3 == 0 && $4 == 128 && $5 == 102 { if (start == "") start = $2; end = $2; next }
+  start != "" { print $1, int((start + end) / 2); exit }')" || fail "Single-Core button not found"
+echo "Single-Core at $button_x, $button_y"
+xdotool mousemove "$button_x" "$button_y" sleep 0.2 click 1 mousemove 10 10
+
+for _ in $(seq 1200); do
+  [ -f "$work/history.json" ] && [ "$(count_runs)" -ge 1 ] && break
+  sleep 0.1
+done
+[ -f "$work/history.json" ] || fail "no history.json after a single-core run"
+cat "$work/history.json"
+[ "$(count_runs)" -eq 1 ] || fail "expected exactly one entry"
+history=$(cat "$work/history.json")
+grep -q '"type": "single"' <<<"$history" || fail "the entry is not a single-core run"
+grep -q '"threads": 1,' <<<"$history" || fail "threads is not 1"
+grep -q '"resolution_w": 1920,' <<<"$history" || fail "resolution_w is not 1920"
+grep -q '"resolution_h": 1080,' <<<"$history" || fail "resolution_h is not 1080"
+grep -q '"samples": 128,' <<<"$history" || fail "samples is not 128"
+grep -Eq '"score": [1-9][0-9]*,' <<<"$history" || fail "no positive score"
+grep -Eq '"time_seconds": [0-9.e-]+' <<<"$history" || fail "no time"
+grep -Eq '"date": "[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}"' <<<"$history" || fail "no date"
+grep -Eq '"cpu": "[^"]+"' <<<"$history" || fail "no processor name"
+
+# The centre column shows the rendered image, not the dark placeholder: the
+# scene's sky and ground are bright.
+sleep 0.5
+screenshot finished
+bright=$(pixels 900 480 480 190 | awk '$3 + $4 + $5 > 300 { n++ } END { print n + 0 }')
+echo "bright pixels in the preview: $bright"
+[ "$bright" -gt 50000 ] || fail "the preview shows no image"
+
+# The row's delete button: dark red (102, 26, 26) in the right column.
+read -r delete_x delete_y <<<"$(centre_of 330 300 1420 180 102 26 26)" || fail "no delete button"
+echo "X at $delete_x, $delete_y"
+xdotool mousemove "$delete_x" "$delete_y" sleep 0.2 click 1 mousemove 10 10
+for _ in $(seq 100); do
+  [ "$(count_runs)" -eq 0 ] && break
+  sleep 0.1
+done
+cat "$work/history.json"
+[ "$(count_runs)" -eq 0 ] || fail "the entry was not deleted"
+grep -q '"runs": \[\]' "$work/history.json" || fail "runs is not an empty list"
+sleep 0.5
+screenshot deleted
+
+"$send_wm_delete" "$window" || fail "could not ask the window to close"
+for _ in $(seq 500); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.02; done
+kill -0 "$app_pid" 2>/dev/null && fail "the program still runs 10 s after the close request"
+status=0
+wait "$app_pid" || status=$?
+app_pid=""
+[ "$status" -eq 0 ] || fail "exit code $status after a normal close"
+[ "$(count_runs)" -eq 0 ] || fail "history.json changed at exit"
+echo "PASS"
