@@ -1,3 +1,4 @@
+#include <cfloat>
 #include <cstdio>
 #include <string>
 
@@ -53,16 +54,23 @@ void draw_history_table(AppState& state)
         ImGui::TableSetColumnIndex(3);
         ImGui::Text("%.1fs", entry.time_seconds);
         ImGui::TableSetColumnIndex(4);
+        // At the column widths of a 96-DPI screen the date fills its cell and
+        // would push the delete button out of sight: then the date is cut
+        // short and the button stands at the cell's right edge, so every row
+        // keeps a visible, clickable "X".
         const std::string day = entry.date.substr(0, 10);
-        ImGui::Text("%s", day.c_str());
-        ImGui::SameLine();
-        // At the column widths of a 96-DPI screen the date fills its cell:
-        // pull the button back to the cell's right edge so that every row
-        // keeps a visible, clickable delete button, over the date's clipped end.
         const float button_w = ImGui::CalcTextSize("X").x + ImGui::GetStyle().FramePadding.x * 2.0f;
-        const float room = ImGui::GetContentRegionAvail().x;
-        if (room < button_w)
-            ImGui::SetCursorPosX(ImGui::GetCursorPosX() + room - button_w);
+        const float cell_right = ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x;
+        const float date_right = cell_right - button_w - ImGui::GetStyle().ItemSpacing.x;
+        const bool crowded = ImGui::GetCursorScreenPos().x + ImGui::CalcTextSize(day.c_str()).x > date_right;
+        if (crowded)
+            ImGui::PushClipRect(ImVec2(-FLT_MAX, -FLT_MAX), ImVec2(date_right, FLT_MAX), true);
+        ImGui::Text("%s", day.c_str());
+        if (crowded)
+            ImGui::PopClipRect();
+        ImGui::SameLine();
+        if (crowded)
+            ImGui::SetCursorScreenPos(ImVec2(cell_right - button_w, ImGui::GetCursorScreenPos().y));
         char label[32];
         std::snprintf(label, sizeof label, "X##del%d", i);
         ImGui::PushStyleColor(ImGuiCol_Button, ImVec4(0.4f, 0.1f, 0.1f, 1.0f));
