@@ -143,8 +143,17 @@ bool record(const BenchmarkResult& result, const SystemInfo& info)
     entry.threads = result.threads;
     ResultHistory history;
     history.load();
-    history.append(std::move(entry));
-    return true;
+    history.append(entry);
+
+    // append does not report a failed save: read the file back to be sure.
+    ResultHistory stored(history.path());
+    stored.load();
+    if (stored.entries().empty()) {
+        return false;
+    }
+    const HistoryEntry& last = stored.entries().back();
+    return last.date == entry.date && last.cpu == entry.cpu && last.type == entry.type &&
+           last.score == entry.score && last.time_seconds == entry.time_seconds && last.threads == entry.threads;
 }
 
 int interrupted()
@@ -216,7 +225,11 @@ int run(const CliOptions& options)
         if (standard && options.record) {
             const StopSignalsBlocked blocked; // the history file is never left half-written
             report.recorded = record(*result, info);
-            record_failed = record_failed || !report.recorded;
+            if (!report.recorded) {
+                std::cerr << "tessaron-cli: the result could not be stored in " << history_file_path().string()
+                          << '\n';
+                record_failed = true;
+            }
         }
         runs.push_back(std::move(report));
     }
@@ -229,11 +242,7 @@ int run(const CliOptions& options)
     }
     std::cout.flush();
 
-    int status = 0;
-    if (record_failed) {
-        std::cerr << "tessaron-cli: the result could not be stored in " << history_file_path().string() << '\n';
-        status = 1;
-    }
+    int status = record_failed ? 1 : 0;
     const BenchmarkConfig& last = runs.back().config;
     if (!options.rgba_path.empty()) {
         if (const std::string problem = write_file(options.rgba_path, image); !problem.empty()) {

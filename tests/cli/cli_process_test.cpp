@@ -165,7 +165,14 @@ protected:
         cli = install(TESSARON_CLI);
         test_workload_cli = install(TESSARON_CLI_TEST_WORKLOAD);
     }
-    void TearDown() override { fs::remove_all(root); }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        for (const char* sub : {"bin", "xdg"}) {
+            fs::permissions(root / sub, fs::perms::owner_all, fs::perm_options::add, ignored);
+        }
+        fs::remove_all(root);
+    }
 
     fs::path install(const fs::path& exe)
     {
@@ -391,6 +398,49 @@ TEST_F(CliRun, RecordingKeepsTheRunsAlreadyStored)
     EXPECT_EQ(stored["runs"][2]["type"], "multi");
     EXPECT_EQ(stored["runs"][2]["threads"], 2);
     EXPECT_EQ(stored["runs"][2]["score"], standard["runs"][1]["score"]);
+}
+
+// A run whose result cannot be stored must not pass for a success.
+TEST_F(CliRun, AFailedRecordIsReportedAndTheResultStillShown)
+{
+    // Neither beside the executable nor in the data directory can anything be
+    // written; root, who could, runs the program as nobody.
+    fs::permissions(root, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+    for (const char* sub : {"bin", "xdg"}) {
+        fs::permissions(root / sub, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                        fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    }
+    for (const char* sub : {"io", "work"}) {
+        fs::permissions(root / sub, fs::perms::all);
+    }
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const int out = open((root / "io" / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        const int err = open((root / "io" / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        if (out < 0 || err < 0 || dup2(out, STDOUT_FILENO) < 0 || dup2(err, STDERR_FILENO) < 0 ||
+            chdir(work().c_str()) != 0) {
+            _exit(126);
+        }
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
+            _exit(126);
+        }
+        setenv("XDG_DATA_HOME", (root / "xdg").c_str(), 1);
+        const std::string exe = test_workload_cli.string();
+        execl(exe.c_str(), exe.c_str(), "--mode", "single", "--json", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    const std::string err = read_file(root / "io" / "stderr");
+    EXPECT_EQ(WEXITSTATUS(status), 1) << err;
+    EXPECT_NE(err.find("could not be stored"), std::string::npos) << err;
+    const json document = json::parse(read_file(root / "io" / "stdout"));
+    EXPECT_EQ(document["runs"][0]["recorded"], false);
+    EXPECT_GT(document["runs"][0]["score"].get<int>(), 0);
+    EXPECT_TRUE(nothing_recorded());
 }
 
 struct BadArguments {
