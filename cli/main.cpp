@@ -146,14 +146,13 @@ bool record(const BenchmarkResult& result, const SystemInfo& info)
     history.append(entry);
 
     // append does not report a failed save: read the file back to be sure.
+    // Another instance may have appended meanwhile, so look at every entry.
     ResultHistory stored(history.path());
     stored.load();
-    if (stored.entries().empty()) {
-        return false;
-    }
-    const HistoryEntry& last = stored.entries().back();
-    return last.date == entry.date && last.cpu == entry.cpu && last.type == entry.type &&
-           last.score == entry.score && last.time_seconds == entry.time_seconds && last.threads == entry.threads;
+    return std::any_of(stored.entries().rbegin(), stored.entries().rend(), [&](const HistoryEntry& e) {
+        return e.date == entry.date && e.cpu == entry.cpu && e.type == entry.type && e.score == entry.score &&
+               e.time_seconds == entry.time_seconds && e.threads == entry.threads;
+    });
 }
 
 int interrupted()
