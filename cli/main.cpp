@@ -237,7 +237,7 @@ int run(const CliOptions& options)
     if (options.json) {
         print_json(std::cout, info, runs, standard);
     } else {
-        print_summary(std::cout, info, runs, standard);
+        print_summary(std::cout, info, runs, standard, history_file_path().string());
     }
     std::cout.flush();
 

@@ -21,7 +21,7 @@ std::string or_dash(const std::string& text) { return text.empty() ? "-" : text;
 } // namespace
 
 void print_summary(std::ostream& out, const SystemInfo& info, const std::vector<RunReport>& runs,
-                   bool standard_workload)
+                   bool standard_workload, const std::string& history_path)
 {
     out << "Processor    " << or_dash(info.cpu_name) << '\n'
         << "Cores        " << info.physical_cores << (info.physical_cores == 1 ? " core, " : " cores, ")
@@ -46,6 +46,9 @@ void print_summary(std::ostream& out, const SystemInfo& info, const std::vector<
     if (runs.size() == 2 && runs[0].result.score > 0) {
         const double ratio = static_cast<double>(runs[1].result.score) / runs[0].result.score;
         out << "Multi/single " << fixed(ratio, 2) << "x\n";
+    }
+    if (std::any_of(runs.begin(), runs.end(), [](const RunReport& run) { return run.recorded; })) {
+        out << "Recorded in  " << history_path << '\n';
     }
 }
 

@@ -21,10 +21,10 @@ struct RunReport {
 
 inline constexpr char custom_workload_note[] = "custom workload: score not comparable";
 
-// Machine facts, each run's score, time and threads, and the speed-up when
-// both kinds ran.
+// Machine facts, each run's score, time and threads, the speed-up when both
+// kinds ran, and where the recorded runs were stored.
 void print_summary(std::ostream& out, const SystemInfo& info, const std::vector<RunReport>& runs,
-                   bool standard_workload);
+                   bool standard_workload, const std::string& history_path);
 
 // {"machine": {...}, "runs": [...], "standard_workload": bool} on one document.
 void print_json(std::ostream& out, const SystemInfo& info, const std::vector<RunReport>& runs,

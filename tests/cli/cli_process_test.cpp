@@ -365,26 +365,31 @@ TEST_F(CliRun, OnlyTheStandardWorkloadIsRecorded)
     const json standard = run_json(test_workload_cli, {"--mode", "single"});
     EXPECT_EQ(standard["standard_workload"], true);
     ASSERT_EQ(standard["runs"].size(), 1u);
-    const json& run = standard["runs"][0];
-    EXPECT_EQ(run["recorded"], true);
-    EXPECT_EQ(run["width"], 192);
-    EXPECT_EQ(run["height"], 108);
+    const json& reported = standard["runs"][0];
+    EXPECT_EQ(reported["recorded"], true);
+    EXPECT_EQ(reported["width"], 192);
+    EXPECT_EQ(reported["height"], 108);
 
     const json stored = json::parse(read_file(history()));
     ASSERT_EQ(stored["runs"].size(), 1u);
     const json& entry = stored["runs"][0];
     EXPECT_EQ(entry.size(), 9u);
-    EXPECT_EQ(entry["date"], run["date"]);
+    EXPECT_EQ(entry["date"], reported["date"]);
     EXPECT_EQ(entry["cpu"], standard["machine"]["cpu_name"]);
     EXPECT_EQ(entry["type"], "single");
-    EXPECT_EQ(entry["score"], run["score"]);
-    EXPECT_EQ(entry["time_seconds"], run["time_seconds"]);
+    EXPECT_EQ(entry["score"], reported["score"]);
+    EXPECT_EQ(entry["time_seconds"], reported["time_seconds"]);
     EXPECT_EQ(entry["threads"], 1);
     // As the window records it: the resolution fields keep their defaults.
     EXPECT_EQ(entry["resolution_w"], 1920);
     EXPECT_EQ(entry["resolution_h"], 1080);
     EXPECT_EQ(entry["samples"], 128);
     EXPECT_TRUE(fs::is_empty(root / "xdg"));
+
+    const Finished text = run(test_workload_cli, {"--mode", "single"});
+    EXPECT_EQ(text.exit_code, 0) << text.err;
+    EXPECT_NE(text.out.find("Recorded in  " + history().string()), std::string::npos) << text.out;
+    EXPECT_EQ(json::parse(read_file(history()))["runs"].size(), 2u);
 }
 
 TEST_F(CliRun, RecordingKeepsTheRunsAlreadyStored)
