@@ -12,7 +12,6 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -223,6 +222,27 @@ std::vector<std::string> small_workload(std::vector<std::string> args)
     return args;
 }
 
+// "%Y-%m-%dT%H:%M:%S": digits everywhere but the separators.
+bool is_date(const std::string& text)
+{
+    const std::string shape = "dddd-dd-ddTdd:dd:dd";
+    if (text.size() != shape.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < shape.size(); ++i) {
+        const bool ok = shape[i] == 'd' ? std::isdigit(static_cast<unsigned char>(text[i])) != 0 : text[i] == shape[i];
+        if (!ok) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool is_sha256_hex(const std::string& text)
+{
+    return text.size() == 64 && text.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
 std::string sha256sum(const fs::path& file)
 {
     const std::string command = "sha256sum '" + file.string() + "'";
@@ -286,8 +306,6 @@ TEST_F(CliRun, JsonHoldsTheMachineAndEveryRun)
 
     const json& runs = document["runs"];
     ASSERT_EQ(runs.size(), 2u) << "no arguments but the size run both kinds";
-    const std::regex date(R"(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2})");
-    const std::regex hash("[0-9a-f]{64}");
     for (std::size_t i = 0; i < 2; ++i) {
         const json& run = runs[i];
         EXPECT_EQ(run["type"], i == 0 ? "single" : "multi");
@@ -295,12 +313,12 @@ TEST_F(CliRun, JsonHoldsTheMachineAndEveryRun)
         EXPECT_GT(run["score"].get<int>(), 0);
         EXPECT_GT(run["time_seconds"].get<double>(), 0.0);
         EXPECT_EQ(run["score"].get<int>(), static_cast<int>(120000.0 / run["time_seconds"].get<double>()));
-        EXPECT_TRUE(std::regex_match(run["date"].get<std::string>(), date)) << run["date"];
+        EXPECT_TRUE(is_date(run["date"].get<std::string>())) << run["date"];
         EXPECT_EQ(run["width"], 96);
         EXPECT_EQ(run["height"], 54);
         EXPECT_EQ(run["spp"], 2);
         EXPECT_EQ(run["depth"], 8);
-        EXPECT_TRUE(std::regex_match(run["image_sha256"].get<std::string>(), hash));
+        EXPECT_TRUE(is_sha256_hex(run["image_sha256"].get<std::string>())) << run["image_sha256"];
         EXPECT_EQ(run["recorded"], false);
     }
     EXPECT_EQ(runs[0]["image_sha256"], runs[1]["image_sha256"]);
