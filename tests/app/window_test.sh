@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Runs one check of the window program in a private Xvfb server.
-# Usage: window_test.sh CHECK PROGRAM SEND_WM_DELETE
+# Usage: window_test.sh CHECK PROGRAM SEND_WM_DELETE SCREEN_PIXEL
 set -euo pipefail
 
 check=$1
 program=$2
 send_wm_delete=$3
+screen_pixel=$4
 
 title="Tessaron v1.0 - CPU Benchmark"
 work=$(mktemp -d "${TMPDIR:-/tmp}/tessaron_window.XXXXXX")
@@ -60,15 +61,13 @@ wait_for_window() {
 }
 
 # Red, green, blue of one pixel of the screen.
-screen_pixel() {
-  import -window root -crop "1x1+$1+$2" -depth 8 txt:- | awk 'NR == 2 { gsub(/[()]/, "", $2); print $2 }'
-}
+screen_pixel() { "$screen_pixel" "$1" "$2"; }
 
 # Waits until the first frame shows: the header's area is no longer empty.
 wait_for_first_frame() {
-  for _ in $(seq 300); do
+  for _ in $(seq 600); do
     [ "$(screen_pixel $(( $1 + 5 )) $(( $2 + 5 )))" = "13,13,13" ] && return 0
-    sleep 0.1
+    sleep 0.05
   done
   fail "the window never showed the interface's background"
 }
