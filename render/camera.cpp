@@ -62,8 +62,11 @@ void render_tile(std::uint8_t* framebuffer, std::int32_t image_width, std::int32
                  const Hittable& world, std::uint32_t seed)
 {
     Rng rng(seed);
-    const std::int32_t x_end = std::min(image_width, tile_x + tile_width);
-    const std::int32_t y_end = std::min(image_height, tile_y + tile_height);
+    // The sums are formed in 64 bits so that a far-off tile cannot overflow.
+    const auto x_end = static_cast<std::int32_t>(
+        std::min<std::int64_t>(image_width, std::int64_t{tile_x} + tile_width));
+    const auto y_end = static_cast<std::int32_t>(
+        std::min<std::int64_t>(image_height, std::int64_t{tile_y} + tile_height));
     // A tile reaching left of or above the image would write before the buffer.
     tile_x = std::max(tile_x, 0);
     tile_y = std::max(tile_y, 0);

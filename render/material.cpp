@@ -19,6 +19,16 @@ Vec3 diffuse_direction(const Vec3& normal, Rng& rng)
     return d;
 }
 
+// A floor that does not fit 32 bits (or is NaN) maps to the lowest value, as
+// the processor's own conversion does, instead of being undefined behaviour.
+std::int32_t floor_to_int32(double v)
+{
+    const double f = std::floor(v);
+    if (!(f >= -2147483648.0 && f <= 2147483647.0))
+        return INT32_MIN;
+    return static_cast<std::int32_t>(f);
+}
+
 } // namespace
 
 bool Lambertian::scatter(const Ray&, const HitRecord& record, Vec3& attenuation, Ray& scattered, Rng& rng) const
@@ -31,8 +41,8 @@ bool Lambertian::scatter(const Ray&, const HitRecord& record, Vec3& attenuation,
 bool CheckerBoard::scatter(const Ray&, const HitRecord& record, Vec3& attenuation, Ray& scattered,
                            Rng& rng) const
 {
-    const auto i = static_cast<std::int32_t>(std::floor(scale * record.point.x));
-    const auto k = static_cast<std::int32_t>(std::floor(scale * record.point.z));
+    const std::int32_t i = floor_to_int32(scale * record.point.x);
+    const std::int32_t k = floor_to_int32(scale * record.point.z);
     // Unsigned sum: parity without signed overflow.
     const bool even = ((static_cast<std::uint32_t>(i) + static_cast<std::uint32_t>(k)) & 1u) == 0u;
     attenuation = even ? even_colour : odd_colour;

@@ -51,6 +51,9 @@ public:
         return static_cast<double>(k) * 0x1.0p-53;
     }
 
+    // Same state and position: both will draw the same sequence from here on.
+    friend bool operator==(const Rng&, const Rng&) = default;
+
     double uniform_double(double lo, double hi) { return lo + (hi - lo) * canonical_double(); }
 
     // Rejection sampling in the cube; components drawn z, then y, then x.
