@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs one check of the window program in a private Xvfb server.
 # Usage: window_test.sh CHECK PROGRAM SEND_WM_DELETE SCREEN_PIXEL
+# (for CHECK gl, PROGRAM is the OpenGL test executable, run in the server)
 set -euo pipefail
 
 check=$1
@@ -228,6 +229,11 @@ close_running)
   done
   xwininfo -id "$window" 2>/dev/null | grep -q 'Map State: IsViewable' && fail "the window still shows 1 s after the close request"
   expect_clean_exit 110000
+  ;;
+gl)
+  # PROGRAM is the test executable of the OpenGL pieces.
+  start_xvfb
+  "$program"
   ;;
 no_display)
   cp "$program" "$work/tessaron"
