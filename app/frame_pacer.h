@@ -37,12 +37,12 @@ public:
     // Whether the frame about to run is shown; a minimised window draws nothing.
     static bool presents(const PacerInputs& inputs) { return !inputs.minimised; }
 
-    // Records the frame that just ran.
+    // Records the frame that just ran, by the time it started.
     void frame_done(double now);
 
+private:
     double frame_interval(const PacerInputs& inputs) const;
 
-private:
     double display_period_;
     bool software_renderer_;
     int frames_to_settle_ = settle_frames; // the first frames after start-up

@@ -15,8 +15,9 @@ void* create_texture(std::int32_t width, std::int32_t height)
 {
     if (width <= 0 || height <= 0)
         return nullptr;
-    while (glGetError() != GL_NO_ERROR) {
-    }
+    // Errors left from earlier calls must not be taken for this texture's.
+    while (glGetError() != GL_NO_ERROR)
+        continue;
     GLuint texture = 0;
     glGenTextures(1, &texture);
     if (texture == 0)
