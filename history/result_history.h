@@ -30,10 +30,14 @@ public:
     ResultHistory();
     explicit ResultHistory(std::filesystem::path path);
 
+    // Replaces the entries with the file's runs; any failure leaves them empty.
     void load();
-    bool save(); // false when the file could not be replaced; the old one stays intact
-    void append(HistoryEntry entry);
-    void remove_at(std::int64_t index);
+    // Writes all entries; false when the file could not be replaced, in which
+    // case the old file stays intact and the entries stay in memory. A file
+    // that load could not read is first kept as history.json.unreadable.
+    bool save();
+    void append(HistoryEntry entry);    // then save
+    void remove_at(std::int64_t index); // then save; nothing at all when out of range
     std::int32_t best_score(std::string_view type) const;
 
     const std::vector<HistoryEntry>& entries() const { return entries_; }
@@ -42,6 +46,7 @@ public:
 private:
     std::vector<HistoryEntry> entries_;
     std::filesystem::path path_;
+    bool file_unreadable_ = false; // load found a file it could not read
 };
 
 } // namespace tessaron

@@ -30,13 +30,17 @@ struct GraphicsAdapter {
 };
 
 // Everything except the graphics adapter. File-based sources are read below
-// root ("/" on a real machine), so tests can hand in fixture trees.
+// root, so tests can hand in fixture trees. Only for the root "/" are cpuid,
+// the host name, the kernel release and the hardware thread count also asked
+// of the running machine (the files are their fall-back); below any other root
+// the files alone count.
 SystemInfo probe_system_info(const std::filesystem::path& root = "/");
 
 // Picks, of the adapters listed under root's /sys/class/drm followed by
 // extra (e.g. what the window's OpenGL context reports), the one with the most
-// dedicated video memory, the first on a tie; software rasterisers never.
-// Leaves info untouched when none qualifies.
+// dedicated video memory (more than 0), the first on a tie; software
+// rasterisers (llvmpipe, softpipe, swrast) never. Leaves info untouched when
+// none qualifies.
 void probe_graphics_adapter(SystemInfo& info, const std::vector<GraphicsAdapter>& extra = {},
                             const std::filesystem::path& root = "/");
 

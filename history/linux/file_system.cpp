@@ -1,0 +1,122 @@
+#include "history/linux/file_system.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <system_error>
+
+namespace tessaron::file_system {
+namespace fs = std::filesystem;
+
+namespace {
+
+bool write_all(int fd, std::string_view contents)
+{
+    while (!contents.empty()) {
+        const ssize_t written = ::write(fd, contents.data(), contents.size());
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        contents.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+void sync_directory(const fs::path& directory)
+{
+    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+bool exists_or_dangles(const fs::path& file)
+{
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(file, error);
+    return fs::exists(status) || (error && error != std::errc::no_such_file_or_directory);
+}
+
+} // namespace
+
+std::optional<fs::path> executable_path()
+{
+    std::error_code error;
+    fs::path path = fs::read_symlink("/proc/self/exe", error);
+    if (error || path.empty())
+        return std::nullopt;
+    return path;
+}
+
+bool directory_writable(const fs::path& directory)
+{
+    std::error_code error;
+    if (!fs::is_directory(directory, error))
+        return false;
+    return ::faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+bool replace_file(const fs::path& requested_target, std::string_view contents)
+{
+    // Through a symbolic link the file it names is replaced, not the link.
+    std::error_code error;
+    fs::path target = requested_target;
+    if (fs::is_symlink(requested_target, error)) {
+        const fs::path resolved = fs::canonical(requested_target, error);
+        if (!error)
+            target = resolved;
+    }
+
+    fs::path directory = target.parent_path();
+    if (directory.empty())
+        directory = ".";
+    fs::create_directories(directory, error);
+
+    const std::string stem = "." + target.filename().string() + "." + std::to_string(::getpid()) + ".";
+    fs::path temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temporary = directory / (stem + std::to_string(attempt) + ".tmp");
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            return false;
+    }
+    if (fd < 0)
+        return false;
+
+    bool ok = write_all(fd, contents) && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (ok)
+        ok = ::rename(temporary.c_str(), target.c_str()) == 0;
+    if (!ok) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    sync_directory(directory);
+    return true;
+}
+
+bool move_aside(const fs::path& file)
+{
+    if (!exists_or_dangles(file))
+        return true;
+    for (int number = 0; number < 10000; ++number) {
+        fs::path kept = file;
+        kept += number == 0 ? ".unreadable" : ".unreadable." + std::to_string(number);
+        if (exists_or_dangles(kept))
+            continue;
+        if (::rename(file.c_str(), kept.c_str()) != 0)
+            return false;
+        sync_directory(file.parent_path().empty() ? fs::path(".") : file.parent_path());
+        return true;
+    }
+    return false;
+}
+
+} // namespace tessaron::file_system

@@ -1,0 +1,28 @@
+#pragma once
+
+// The file system operations of the history store that go beyond streams.
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+namespace tessaron::file_system {
+
+// Full path of the running executable.
+std::optional<std::filesystem::path> executable_path();
+
+// Whether this process may create and rename files in directory.
+bool directory_writable(const std::filesystem::path& directory);
+
+// Replaces target with contents so that target is, at every moment and after a
+// crash, either the old file or the complete new one: a temporary file in the
+// same directory is written, synced and renamed over target, then the
+// directory is synced. Creates missing parent directories. False (and target
+// untouched) when any step fails.
+bool replace_file(const std::filesystem::path& target, std::string_view contents);
+
+// Renames file to file.unreadable, or file.unreadable.1, .2 ... when that
+// exists. True when the file was moved or there is no file.
+bool move_aside(const std::filesystem::path& file);
+
+} // namespace tessaron::file_system

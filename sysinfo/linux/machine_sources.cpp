@@ -1,0 +1,363 @@
+#include "sysinfo/linux/machine_sources.h"
+
+#include <algorithm>
+#include <charconv>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string_view>
+#include <system_error>
+#include <utility>
+
+namespace tessaron::linux_sources {
+namespace fs = std::filesystem;
+
+namespace {
+
+// root / "/proc/cpuinfo" would drop root: join the parts relative to it.
+fs::path below(const fs::path& root, std::string_view relative)
+{
+    return root / fs::path(relative).relative_path();
+}
+
+std::optional<std::string> read_file(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad())
+        return std::nullopt;
+    return text;
+}
+
+std::string_view trim(std::string_view text)
+{
+    constexpr std::string_view blanks = " \t\r\n";
+    const auto first = text.find_first_not_of(blanks);
+    if (first == std::string_view::npos)
+        return {};
+    const auto last = text.find_last_not_of(blanks);
+    return text.substr(first, last - first + 1);
+}
+
+// The first line of a one-value file such as sysfs attributes, trimmed.
+std::string read_value(const fs::path& file)
+{
+    const auto text = read_file(file);
+    if (!text)
+        return {};
+    const std::string_view view(*text);
+    return std::string(trim(view.substr(0, view.find('\n'))));
+}
+
+std::optional<std::uint64_t> parse_unsigned(std::string_view text)
+{
+    text = trim(text);
+    std::uint64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end == text.data())
+        return std::nullopt;
+    return value;
+}
+
+std::optional<double> parse_double(std::string_view text)
+{
+    text = trim(text);
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end == text.data())
+        return std::nullopt;
+    return value;
+}
+
+// Directory entries named prefix<number>, in numeric order.
+std::vector<std::pair<std::uint64_t, fs::path>> numbered_entries(const fs::path& directory,
+                                                                 std::string_view prefix)
+{
+    std::vector<std::pair<std::uint64_t, fs::path>> found;
+    std::error_code error;
+    for (fs::directory_iterator it(directory, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        const std::string_view digits = std::string_view(name).substr(prefix.size());
+        if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        if (const auto number = parse_unsigned(digits))
+            found.emplace_back(*number, it->path());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// /proc/cpuinfo: one block of "key<tabs>: value" lines per logical processor.
+using CpuinfoBlock = std::map<std::string, std::string, std::less<>>;
+
+std::vector<CpuinfoBlock> read_cpuinfo(const fs::path& root)
+{
+    std::vector<CpuinfoBlock> blocks;
+    const auto text = read_file(below(root, "proc/cpuinfo"));
+    if (!text)
+        return blocks;
+    std::istringstream lines(*text);
+    std::string line;
+    bool in_block = false;
+    while (std::getline(lines, line)) {
+        const auto colon = line.find(':');
+        if (colon == std::string::npos) {
+            in_block = false;
+            continue;
+        }
+        if (!in_block) {
+            blocks.emplace_back();
+            in_block = true;
+        }
+        std::string_view value = std::string_view(line).substr(colon + 1);
+        if (!value.empty() && value.front() == ' ')
+            value.remove_prefix(1);
+        if (!value.empty() && value.back() == '\r')
+            value.remove_suffix(1);
+        blocks.back().emplace(std::string(trim(std::string_view(line).substr(0, colon))), std::string(value));
+    }
+    return blocks;
+}
+
+const std::string* cpuinfo_field(const std::vector<CpuinfoBlock>& blocks, std::string_view key)
+{
+    for (const auto& block : blocks)
+        if (const auto it = block.find(key); it != block.end())
+            return &it->second;
+    return nullptr;
+}
+
+bool blank(std::string_view text)
+{
+    return text.find_first_not_of(' ') == std::string_view::npos;
+}
+
+std::int32_t count_physical_cores(const fs::path& root, const std::vector<CpuinfoBlock>& cpuinfo)
+{
+    std::set<std::pair<std::string, std::string>> cores;
+    for (const auto& [number, cpu] : numbered_entries(below(root, "sys/devices/system/cpu"), "cpu")) {
+        std::string package = read_value(cpu / "topology" / "physical_package_id");
+        std::string core = read_value(cpu / "topology" / "core_id");
+        if (!core.empty())
+            cores.emplace(std::move(package), std::move(core));
+    }
+    if (cores.empty()) {
+        for (const auto& block : cpuinfo) {
+            const auto package = block.find("physical id");
+            const auto core = block.find("core id");
+            if (core != block.end())
+                cores.emplace(package != block.end() ? package->second : std::string(), core->second);
+        }
+    }
+    return static_cast<std::int32_t>(cores.size());
+}
+
+std::int32_t count_logical_threads(std::int32_t live_count, const std::vector<CpuinfoBlock>& cpuinfo)
+{
+    if (live_count > 0)
+        return live_count;
+    return static_cast<std::int32_t>(
+        std::count_if(cpuinfo.begin(), cpuinfo.end(), [](const CpuinfoBlock& block) { return block.count("processor") != 0; }));
+}
+
+// The nominal clock: the base frequency where cpufreq reports one, else the
+// highest frequency, else what /proc/cpuinfo shows.
+double nominal_clock_ghz(const fs::path& root, const std::vector<CpuinfoBlock>& cpuinfo)
+{
+    const fs::path cpufreq = below(root, "sys/devices/system/cpu/cpu0/cpufreq");
+    double mhz = 0.0;
+    if (const auto khz = parse_unsigned(read_value(cpufreq / "base_frequency")); khz && *khz > 0)
+        mhz = static_cast<double>(*khz) / 1000.0;
+    else if (const auto max_khz = parse_unsigned(read_value(cpufreq / "cpuinfo_max_freq")); max_khz && *max_khz > 0)
+        mhz = static_cast<double>(*max_khz) / 1000.0;
+    else if (const std::string* text = cpuinfo_field(cpuinfo, "cpu MHz"))
+        mhz = parse_double(*text).value_or(0.0);
+    return mhz * 0.001;
+}
+
+// sysfs cache sizes read "32K", "1024K" or "8M".
+std::uint64_t parse_cache_size(std::string_view text)
+{
+    text = trim(text);
+    std::uint64_t multiplier = 1;
+    if (!text.empty()) {
+        switch (text.back()) {
+        case 'K': multiplier = 1024; break;
+        case 'M': multiplier = 1024 * 1024; break;
+        case 'G': multiplier = 1024 * 1024 * 1024; break;
+        default: break;
+        }
+        if (multiplier != 1)
+            text.remove_suffix(1);
+    }
+    return parse_unsigned(text).value_or(0) * multiplier;
+}
+
+void read_caches(const fs::path& root, SystemInfo& info)
+{
+    std::uint64_t sizes[4] = {};
+    for (const auto& [number, index] : numbered_entries(below(root, "sys/devices/system/cpu/cpu0/cache"), "index")) {
+        const auto level = parse_unsigned(read_value(index / "level"));
+        if (!level || *level < 1 || *level > 3)
+            continue;
+        if (*level == 1 && read_value(index / "type") != "Data")
+            continue;
+        sizes[*level] = parse_cache_size(read_value(index / "size"));
+    }
+    auto text = [](std::uint64_t bytes) { return bytes == 0 ? std::string("N/A") : format_cache_size(bytes); };
+    info.l1_cache = text(sizes[1]);
+    info.l2_cache = text(sizes[2]);
+    info.l3_cache = text(sizes[3]);
+}
+
+std::uint64_t total_ram_mb(const fs::path& root)
+{
+    const auto text = read_file(below(root, "proc/meminfo"));
+    if (!text)
+        return 0;
+    std::istringstream lines(*text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        constexpr std::string_view key = "MemTotal:";
+        if (line.compare(0, key.size(), key) != 0)
+            continue;
+        std::string_view value = std::string_view(line).substr(key.size());
+        value = trim(value);
+        if (value.size() >= 2 && value.substr(value.size() - 2) == "kB")
+            value.remove_suffix(2);
+        return parse_unsigned(value).value_or(0) >> 10; // kB to MiB
+    }
+    return 0;
+}
+
+// os-release values may be quoted, with backslash escapes inside the quotes.
+std::string unquote(std::string_view value)
+{
+    value = trim(value);
+    if (value.size() < 2 || (value.front() != '"' && value.front() != '\'') || value.back() != value.front())
+        return std::string(value);
+    value = value.substr(1, value.size() - 2);
+    std::string out;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (value[i] == '\\' && i + 1 < value.size())
+            ++i;
+        out += value[i];
+    }
+    return out;
+}
+
+std::map<std::string, std::string, std::less<>> read_os_release(const fs::path& root)
+{
+    std::map<std::string, std::string, std::less<>> fields;
+    auto text = read_file(below(root, "etc/os-release"));
+    if (!text)
+        text = read_file(below(root, "usr/lib/os-release"));
+    if (!text)
+        return fields;
+    std::istringstream lines(*text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const auto equals = line.find('=');
+        if (equals == std::string::npos || line.front() == '#')
+            continue;
+        fields[std::string(trim(std::string_view(line).substr(0, equals)))] =
+            unquote(std::string_view(line).substr(equals + 1));
+    }
+    return fields;
+}
+
+std::string field_or_empty(const std::map<std::string, std::string, std::less<>>& fields, std::string_view key)
+{
+    const auto it = fields.find(key);
+    return it != fields.end() ? it->second : std::string();
+}
+
+// "KEY=value" lines of a sysfs uevent file.
+std::string uevent_field(const std::string& uevent, std::string_view key)
+{
+    std::istringstream lines(uevent);
+    std::string line;
+    while (std::getline(lines, line))
+        if (line.size() > key.size() && line.compare(0, key.size(), key) == 0 && line[key.size()] == '=')
+            return std::string(trim(std::string_view(line).substr(key.size() + 1)));
+    return {};
+}
+
+} // namespace
+
+std::string cpu_brand(const std::string& cpuid_text, const fs::path& root)
+{
+    std::string brand = cpuid_text;
+    if (blank(brand)) {
+        const std::vector<CpuinfoBlock> cpuinfo = read_cpuinfo(root);
+        if (const std::string* model = cpuinfo_field(cpuinfo, "model name"); model && !blank(*model))
+            brand = *model;
+    }
+    if (blank(brand))
+        return brand;
+    return brand.substr(brand.find_first_not_of(' '));
+}
+
+std::string os_name(const fs::path& root, const std::string& kernel_release)
+{
+    const auto fields = read_os_release(root);
+    std::string name = field_or_empty(fields, "PRETTY_NAME");
+    if (name.empty()) {
+        name = field_or_empty(fields, "NAME");
+        const std::string version = field_or_empty(fields, "VERSION");
+        if (!version.empty())
+            name += name.empty() ? version : " " + version;
+    }
+    const std::string release =
+        kernel_release.empty() ? read_value(below(root, "proc/sys/kernel/osrelease")) : kernel_release;
+    if (!release.empty())
+        name += name.empty() ? "(Kernel " + release + ")" : " (Kernel " + release + ")";
+    return name;
+}
+
+std::vector<GraphicsAdapter> drm_adapters(const fs::path& root)
+{
+    std::vector<GraphicsAdapter> adapters;
+    for (const auto& [number, card] : numbered_entries(below(root, "sys/class/drm"), "card")) {
+        const fs::path device = card / "device";
+        const std::string uevent = read_file(device / "uevent").value_or(std::string());
+        std::string driver = uevent_field(uevent, "DRIVER");
+        if (driver.empty()) {
+            std::error_code error;
+            driver = fs::read_symlink(device / "driver", error).filename().string();
+        }
+        const std::string pci_id = uevent_field(uevent, "PCI_ID");
+        GraphicsAdapter adapter;
+        adapter.name = driver.empty() ? card.filename().string() : driver;
+        if (!pci_id.empty())
+            adapter.name += " (" + pci_id + ")";
+        adapter.dedicated_bytes = parse_unsigned(read_value(device / "mem_info_vram_total")).value_or(0);
+        adapters.push_back(std::move(adapter));
+    }
+    return adapters;
+}
+
+SystemInfo probe_system_info(const fs::path& root, const LiveFacts& live)
+{
+    SystemInfo info;
+    const std::vector<CpuinfoBlock> cpuinfo = read_cpuinfo(root);
+    info.cpu_name = cpu_brand(live.cpuid_brand, root);
+    info.physical_cores = count_physical_cores(root, cpuinfo);
+    info.logical_threads = count_logical_threads(live.hardware_threads, cpuinfo);
+    info.clock_ghz = nominal_clock_ghz(root, cpuinfo);
+    read_caches(root, info);
+    info.total_ram_mb = total_ram_mb(root);
+    info.os_name = os_name(root, live.kernel_release);
+    info.computer_name =
+        live.host_name.empty() ? read_value(below(root, "proc/sys/kernel/hostname")) : live.host_name;
+    return info;
+}
+
+} // namespace tessaron::linux_sources

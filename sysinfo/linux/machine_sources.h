@@ -1,0 +1,44 @@
+#pragma once
+
+// The Linux sources of the system information probe. Everything below a root
+// directory is read from files, so that tests can hand in fixture trees; the
+// few facts that come from system calls are gathered apart in LiveFacts.
+
+#include "sysinfo/system_info.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace tessaron::linux_sources {
+
+// What this machine answers to cpuid, gethostname, uname and the standard
+// library's thread count. Empty or zero facts fall back to the files below root.
+struct LiveFacts {
+    std::string cpuid_brand; // the 48-byte brand string up to its first zero byte
+    std::string host_name;
+    std::string kernel_release;
+    std::int32_t hardware_threads = 0;
+};
+
+// Asks the running machine.
+LiveFacts read_live_facts();
+
+// Everything except the graphics adapter, from live (where not empty) and the
+// files below root.
+SystemInfo probe_system_info(const std::filesystem::path& root, const LiveFacts& live);
+
+// cpuid_text unless it is empty or blank, else "model name" of root/proc/cpuinfo;
+// leading blanks removed.
+std::string cpu_brand(const std::string& cpuid_text, const std::filesystem::path& root);
+
+// PRETTY_NAME of root/etc/os-release (else NAME and VERSION), followed by
+// " (Kernel <release>)"; the release is root/proc/sys/kernel/osrelease when
+// kernel_release is empty.
+std::string os_name(const std::filesystem::path& root, const std::string& kernel_release);
+
+// The DRM cards below root/sys/class/drm, in card number order.
+std::vector<GraphicsAdapter> drm_adapters(const std::filesystem::path& root);
+
+} // namespace tessaron::linux_sources

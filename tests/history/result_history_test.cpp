@@ -1,0 +1,285 @@
+// The store on a real file system: what it writes when, and what it never loses.
+
+#include "history/history_format.h"
+#include "history/result_history.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <thread>
+
+namespace tessaron {
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::read_file;
+using testing_support::TempDirectory;
+using testing_support::write_file;
+
+HistoryEntry run(const char* type, std::int32_t score)
+{
+    HistoryEntry entry;
+    entry.date = "2026-12-15T19:04:00";
+    entry.cpu = "Example CPU";
+    entry.type = type;
+    entry.score = score;
+    entry.time_seconds = 120000.0 / score;
+    entry.threads = 4;
+    return entry;
+}
+
+std::vector<std::string> directory_listing(const fs::path& directory)
+{
+    std::vector<std::string> names;
+    for (const auto& item : fs::directory_iterator(directory))
+        names.push_back(item.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(ResultHistory, NoFileLoadsEmptyAndCreatesNothingUntilTheFirstRun)
+{
+    TempDirectory dir;
+    ResultHistory history(dir / "history.json");
+    history.load();
+    EXPECT_TRUE(history.entries().empty());
+    EXPECT_EQ(history.best_score("single"), 0);
+    EXPECT_EQ(history.best_score("multi"), 0);
+    EXPECT_FALSE(fs::exists(dir / "history.json"));
+
+    history.append(run("multi", 3000));
+    ResultHistory reloaded(dir / "history.json");
+    reloaded.load();
+    ASSERT_EQ(reloaded.entries().size(), 1u);
+    EXPECT_EQ(reloaded.entries()[0].score, 3000);
+    EXPECT_EQ(directory_listing(dir.path()), std::vector<std::string>{"history.json"}); // no temporary left
+}
+
+TEST(ResultHistory, RemoveAtShiftsLaterEntriesAndSaves)
+{
+    TempDirectory dir;
+    ResultHistory history(dir / "history.json");
+    for (int score : {1, 2, 3})
+        history.append(run("single", score));
+    history.remove_at(1);
+    ASSERT_EQ(history.entries().size(), 2u);
+    EXPECT_EQ(history.entries()[0].score, 1);
+    EXPECT_EQ(history.entries()[1].score, 3);
+    ResultHistory reloaded(dir / "history.json");
+    reloaded.load();
+    ASSERT_EQ(reloaded.entries().size(), 2u);
+    EXPECT_EQ(reloaded.entries()[1].score, 3);
+}
+
+TEST(ResultHistory, RemoveAtOutOfRangeWritesNothing)
+{
+    TempDirectory dir;
+    {
+        ResultHistory empty(dir / "history.json");
+        for (std::int64_t index : {std::int64_t{0}, std::int64_t{-1}})
+            empty.remove_at(index);
+        EXPECT_FALSE(fs::exists(dir / "history.json"));
+    }
+    ResultHistory history(dir / "history.json");
+    history.append(run("single", 1));
+    history.append(run("multi", 2));
+    // Put something in the file that a rewrite would change, with an old time stamp.
+    const std::string marker = R"({"runs":[{"score":1},{"score":2}]} not rewritten)";
+    write_file(dir / "history.json", marker);
+    const auto old_time = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    fs::last_write_time(dir / "history.json", old_time);
+
+    for (std::int64_t index : {std::int64_t{2}, std::int64_t{-1}, std::int64_t{INT64_MIN}, std::int64_t{INT64_MAX}})
+        history.remove_at(index);
+    EXPECT_EQ(history.entries().size(), 2u);
+    EXPECT_EQ(read_file(dir / "history.json"), marker);
+    EXPECT_EQ(fs::last_write_time(dir / "history.json"), old_time);
+}
+
+TEST(ResultHistory, BestScoreMatchesTheTypeExactlyAndStartsFromZero)
+{
+    TempDirectory dir;
+    ResultHistory history(dir / "history.json");
+    const struct {
+        std::vector<HistoryEntry> entries;
+        const char* type;
+        std::int32_t best;
+    } cases[] = {
+        {{run("single", 500), run("multi", 4000), run("single", 700), run("single", 600)}, "single", 700},
+        {{run("single", 500), run("multi", 4000)}, "multi", 4000},
+        {{run("Single", 900), run("single ", 800), run("single", 100)}, "single", 100},
+        {{run("Single", 900), run("single ", 800)}, "single", 0},
+        {{run("single", -5), run("single", -1)}, "single", 0},
+        {{run("single", 0)}, "single", 0},
+        {{}, "multi", 0},
+    };
+    for (const auto& c : cases) {
+        ResultHistory scored(dir / "history.json");
+        for (const HistoryEntry& entry : c.entries)
+            scored.append(entry);
+        EXPECT_EQ(scored.best_score(c.type), c.best) << c.type;
+    }
+}
+
+TEST(ResultHistory, FailedSaveKeepsTheOldFileAndTheEntriesInMemory)
+{
+    TempDirectory dir;
+    ResultHistory history(dir / "history.json");
+    history.append(run("single", 1));
+    const std::string before = read_file(dir / "history.json");
+
+    // A file size limit makes the write fail even for root.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction previous {};
+    sigaction(SIGXFSZ, &ignore, &previous);
+    rlimit old_limit{};
+    getrlimit(RLIMIT_FSIZE, &old_limit);
+    rlimit small = old_limit;
+    small.rlim_cur = 64;
+    setrlimit(RLIMIT_FSIZE, &small);
+    history.append(run("multi", 2));
+    const bool saved = history.save();
+    setrlimit(RLIMIT_FSIZE, &old_limit);
+    sigaction(SIGXFSZ, &previous, nullptr);
+
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(history.entries().size(), 2u);
+    EXPECT_EQ(read_file(dir / "history.json"), before);
+    EXPECT_EQ(directory_listing(dir.path()), std::vector<std::string>{"history.json"});
+
+    EXPECT_TRUE(history.save()); // the next successful save writes the change
+    ResultHistory reloaded(dir / "history.json");
+    reloaded.load();
+    EXPECT_EQ(reloaded.entries().size(), 2u);
+}
+
+TEST(ResultHistory, SaveIntoAPathThatCannotExistFails)
+{
+    TempDirectory dir;
+    write_file(dir / "not-a-directory", "x");
+    ResultHistory history(dir / "not-a-directory" / "history.json");
+    history.append(run("single", 1));
+    EXPECT_EQ(history.entries().size(), 1u);
+    EXPECT_FALSE(history.save());
+    EXPECT_EQ(read_file(dir / "not-a-directory"), "x");
+}
+
+TEST(ResultHistory, SaveCreatesMissingDirectories)
+{
+    TempDirectory dir;
+    const fs::path file = dir / "data" / "tessaron" / "history.json";
+    ResultHistory history(file);
+    history.load();
+    history.append(run("single", 1));
+    EXPECT_TRUE(fs::is_regular_file(file));
+}
+
+TEST(ResultHistory, UnreadableFileIsKeptAsideBeforeItIsReplaced)
+{
+    TempDirectory dir;
+    const std::string garbage = R"({"runs":[{"score":"not a number"}, {"score": 100}]})";
+    write_file(dir / "history.json", garbage);
+    write_file(dir / "history.json.unreadable", "an older one");
+
+    ResultHistory history(dir / "history.json");
+    history.load();
+    EXPECT_TRUE(history.entries().empty());
+    EXPECT_EQ(read_file(dir / "history.json"), garbage); // loading changes nothing
+
+    history.append(run("multi", 2000));
+    EXPECT_EQ(read_file(dir / "history.json.unreadable"), "an older one");
+    EXPECT_EQ(read_file(dir / "history.json.unreadable.1"), garbage);
+    ResultHistory reloaded(dir / "history.json");
+    reloaded.load();
+    ASSERT_EQ(reloaded.entries().size(), 1u);
+
+    // Kept once: the next save simply replaces the file it wrote itself.
+    history.append(run("multi", 2100));
+    EXPECT_EQ(directory_listing(dir.path()),
+              (std::vector<std::string>{"history.json", "history.json.unreadable", "history.json.unreadable.1"}));
+}
+
+TEST(ResultHistory, ReadableFilesAreNotKeptAside)
+{
+    TempDirectory dir;
+    for (const char* text : {R"({"runs":[]})", R"({"runs":[{"score":3}], "other": 1})"}) {
+        write_file(dir / "history.json", text);
+        ResultHistory history(dir / "history.json");
+        history.load();
+        history.append(run("single", 1));
+        EXPECT_EQ(directory_listing(dir.path()), std::vector<std::string>{"history.json"}) << text;
+    }
+}
+
+TEST(ResultHistory, FileWithoutPermissionToReadIsKeptAside)
+{
+    TempDirectory dir;
+    const std::optional<bool> result = testing_support::as_ordinary_user(dir.path(), [&] {
+        write_file(dir / "history.json", R"({"runs":[{"score":3}]})");
+        fs::permissions(dir / "history.json", fs::perms::none);
+        ResultHistory history(dir / "history.json");
+        history.load();
+        const bool loaded_empty = history.entries().empty();
+        history.append(run("single", 1));
+        return loaded_empty && fs::exists(dir / "history.json.unreadable") && history.save();
+    });
+    if (!result)
+        GTEST_SKIP() << "no ordinary user to test with";
+    EXPECT_TRUE(*result);
+}
+
+// A save may be cut off at any instant; history.json must always be either the
+// previous complete file or the new one.
+TEST(ResultHistory, KilledWhileSavingNeverLeavesAPartialFile)
+{
+    TempDirectory dir;
+    const fs::path file = dir / "history.json";
+    std::vector<HistoryEntry> seed;
+    for (int i = 1; i <= 300; ++i)
+        seed.push_back(run("multi", i));
+    write_file(file, write_history_json(seed));
+    std::mt19937 random(12345);
+    std::uniform_int_distribution<int> delay_us(0, 100'000); // a save takes some 20 ms
+    for (int kill_number = 0; kill_number < 50; ++kill_number) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // Each save holds 300 or 301 runs; the oldest moves out as new ones come.
+            ResultHistory history(file);
+            history.load();
+            for (std::int32_t score = 1000 * (kill_number + 1);; ++score) {
+                while (history.entries().size() > 300)
+                    history.remove_at(0);
+                history.append(run("single", score));
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status));
+
+        std::ifstream in(file, std::ios::binary);
+        ASSERT_TRUE(in) << "after kill " << kill_number;
+        const auto runs = read_history_json(in);
+        ASSERT_TRUE(runs.has_value()) << "after kill " << kill_number;
+        ASSERT_TRUE(runs->size() == 300 || runs->size() == 301) << runs->size();
+        ASSERT_EQ(read_file(file).back(), '}');
+    }
+    ResultHistory survived(file);
+    survived.load();
+    EXPECT_GE(survived.entries().back().score, 1000); // the children did get saves through
+}
+
+} // namespace
+} // namespace tessaron
