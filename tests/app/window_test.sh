@@ -193,7 +193,8 @@ run_both_recorded)
   start_program
   window=$(wait_for_window)
   wait_for_first_frame 160 90
-  read -r single multi both <<<"$(find_start_buttons)" || fail "start buttons not found"
+  read -r single multi both <<<"$(find_start_buttons)"
+  [ -n "$both" ] || fail "start buttons not found"
   echo "buttons at y = $single, $multi, $both"
   click_at "$window" 140 "$both"
   for _ in $(seq 1200); do
@@ -218,7 +219,8 @@ close_running)
   start_program
   window=$(wait_for_window)
   wait_for_first_frame 160 90
-  read -r single multi both <<<"$(find_start_buttons)" || fail "start buttons not found"
+  read -r single multi both <<<"$(find_start_buttons)"
+  [ -n "$both" ] || fail "start buttons not found"
   click_at "$window" 140 "$multi"
   for _ in $(seq 100); do running_indicator_shown && break; sleep 0.1; done
   running_indicator_shown || fail "no running indicator after pressing Multi-Core"
