@@ -27,7 +27,8 @@ struct Tile {
     std::int32_t height = 0;
 };
 
-// Row-major tiles of at most tile_size square covering the image.
+// Row-major tiles of at most tile_size square covering the image; none when
+// any argument is below 1.
 std::vector<Tile> make_tiles(std::int32_t width, std::int32_t height, std::int32_t tile_size);
 
 // Seed of the tile at index in the row-major list, in 32-bit unsigned arithmetic.
@@ -43,14 +44,16 @@ public:
     BenchmarkEngine(const BenchmarkEngine&) = delete;
     BenchmarkEngine& operator=(const BenchmarkEngine&) = delete;
 
-    // Does nothing while running, or for a configuration outside the limits.
+    // Does nothing while running, or for a configuration outside the limits
+    // (tile size, size or samples below 1, or width * height * 4 not below
+    // 2^31). A thread count below 1 runs on one worker.
     void start(BenchmarkConfig config);
     void cancel();
 
     // Race-free snapshot of the image: relaxed 32-bit loads, one per pixel.
     // out must hold width * height * 4 bytes.
     void copy_framebuffer(std::uint8_t* out) const;
-    std::size_t framebuffer_size() const { return framebuffer.size(); }
+    std::size_t framebuffer_size() const { return framebuffer.size() * 4; } // in bytes
 
     std::atomic<bool> running{false};
     std::atomic<bool> cancel_requested{false};
@@ -66,7 +69,9 @@ private:
     void run_internal(BenchmarkConfig config);
     void render_tile_task(std::int32_t index, const BenchmarkConfig& config);
 
-    std::vector<std::uint8_t> framebuffer;
+    // One word per pixel, bytes red, green, blue, alpha in memory: the workers
+    // and the copy reach each pixel as one 32-bit atomic of its own type.
+    std::vector<std::uint32_t> framebuffer;
     std::vector<Tile> tiles;
     std::mutex tiles_mutex;
     Scene scene;

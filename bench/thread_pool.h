@@ -86,7 +86,7 @@ private:
 // Fixed set of workers taking tasks first-in, first-out from one queue.
 class ThreadPool {
 public:
-    explicit ThreadPool(std::int32_t thread_count);
+    explicit ThreadPool(std::int32_t thread_count); // a count below 1 starts one worker
     ~ThreadPool(); // runs every queued task, then joins the workers
     ThreadPool(const ThreadPool&) = delete;
     ThreadPool& operator=(const ThreadPool&) = delete;
@@ -96,6 +96,7 @@ public:
 
 private:
     void worker_loop(std::stop_token stop_token);
+    void shutdown() noexcept; // stop, wake, request stop on and join every worker
 
     std::vector<std::jthread> workers;
     std::deque<Task> tasks;

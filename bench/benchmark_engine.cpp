@@ -1,0 +1,170 @@
+#include "bench/benchmark_engine.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <utility>
+
+#include "bench/thread_pool.h"
+#include "render/camera.h"
+
+namespace tessaron {
+namespace {
+
+std::int64_t steady_now_ns()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// render_tile computes byte offsets in signed 32-bit arithmetic.
+bool within_limits(const BenchmarkConfig& config)
+{
+    if (config.samples_per_pixel < 1 || config.tile_size < 1 || config.width < 1 || config.height < 1) {
+        return false;
+    }
+    // width * height * 4 < 2^31, without forming a product that could overflow.
+    const std::int64_t pixels = std::int64_t{config.width} * config.height;
+    return pixels < (std::int64_t{1} << 29);
+}
+
+std::int32_t count_tiles(const BenchmarkConfig& config)
+{
+    const std::int64_t columns = (std::int64_t{config.width} + config.tile_size - 1) / config.tile_size;
+    const std::int64_t rows = (std::int64_t{config.height} + config.tile_size - 1) / config.tile_size;
+    return static_cast<std::int32_t>(columns * rows);
+}
+
+} // namespace
+
+std::vector<Tile> make_tiles(std::int32_t width, std::int32_t height, std::int32_t tile_size)
+{
+    std::vector<Tile> tiles;
+    if (width < 1 || height < 1 || tile_size < 1) {
+        return tiles;
+    }
+    // In 64 bits, so a step past the last tile cannot overflow.
+    for (std::int64_t y = 0; y < height; y += tile_size) {
+        for (std::int64_t x = 0; x < width; x += tile_size) {
+            tiles.push_back(Tile{static_cast<std::int32_t>(x), static_cast<std::int32_t>(y),
+                                 static_cast<std::int32_t>(std::min<std::int64_t>(tile_size, width - x)),
+                                 static_cast<std::int32_t>(std::min<std::int64_t>(tile_size, height - y))});
+        }
+    }
+    return tiles;
+}
+
+BenchmarkEngine::BenchmarkEngine() : framebuffer(static_cast<std::size_t>(width) * height, 0u) {}
+
+BenchmarkEngine::~BenchmarkEngine() = default;
+
+void BenchmarkEngine::start(BenchmarkConfig config)
+{
+    if (running.load() || !within_limits(config)) {
+        return;
+    }
+    config.thread_count = std::max<std::int32_t>(config.thread_count, 1);
+
+    // The previous run has cleared running as its last act and is ending;
+    // joining it first means no other thread touches the engine from here on.
+    if (worker.joinable()) {
+        worker.request_stop();
+        worker.join();
+    }
+
+    // The buffer is replaced before the size changes, so a failed allocation
+    // leaves width, height and buffer in agreement.
+    const std::size_t pixels = static_cast<std::size_t>(config.width) * static_cast<std::size_t>(config.height);
+    if (framebuffer.size() != pixels) {
+        std::vector<std::uint32_t>(pixels, 0u).swap(framebuffer);
+    } else {
+        std::fill(framebuffer.begin(), framebuffer.end(), 0u);
+    }
+    width = config.width;
+    height = config.height;
+
+    tiles_done.exchange(0);
+    // Progress shown before the run thread gets going belongs to this run.
+    tile_count.store(count_tiles(config), std::memory_order_relaxed);
+    start_time.store(steady_now_ns(), std::memory_order_relaxed);
+    cancel_requested.exchange(false);
+    result_ready.exchange(false);
+    running.exchange(true);
+
+    try {
+        worker = std::jthread([this, config] { run_internal(config); });
+    } catch (...) {
+        // Otherwise running would stay set and no run could ever start again.
+        running.exchange(false);
+        throw;
+    }
+}
+
+void BenchmarkEngine::cancel()
+{
+    cancel_requested.exchange(true);
+}
+
+void BenchmarkEngine::copy_framebuffer(std::uint8_t* out) const
+{
+    for (std::size_t i = 0; i < framebuffer.size(); ++i) {
+        // The pixels are never const objects; atomic_ref needs a mutable one
+        // even to load, and this only loads.
+        auto& word = const_cast<std::uint32_t&>(framebuffer[i]);
+        const std::uint32_t pixel = std::atomic_ref<std::uint32_t>(word).load(std::memory_order_relaxed);
+        std::memcpy(out + 4 * i, &pixel, sizeof pixel);
+    }
+}
+
+void BenchmarkEngine::run_internal(BenchmarkConfig config)
+{
+    scene = build_benchmark_scene();
+    scene.camera.image_width = config.width;
+    scene.camera.image_height = config.height;
+    scene.camera.initialise();
+
+    std::int32_t count = 0;
+    {
+        std::lock_guard lock(tiles_mutex);
+        tiles = make_tiles(config.width, config.height, config.tile_size);
+        count = static_cast<std::int32_t>(tiles.size());
+        tile_count.store(count, std::memory_order_relaxed);
+    }
+    tiles_done.exchange(0);
+
+    const std::int64_t begin = steady_now_ns();
+    start_time.store(begin, std::memory_order_relaxed);
+    {
+        ThreadPool pool(config.thread_count);
+        for (std::int32_t i = 0; i < count; ++i) {
+            if (cancel_requested.load()) {
+                break;
+            }
+            pool.enqueue([this, i, &config] { render_tile_task(i, config); });
+        }
+        pool.wait_idle();
+    }
+    const std::int64_t end = steady_now_ns();
+
+    if (cancel_requested.load()) {
+        running.exchange(false);
+        return;
+    }
+    result = make_result(end - begin, config.thread_count);
+    result_ready.exchange(true);
+    running.exchange(false);
+}
+
+void BenchmarkEngine::render_tile_task(std::int32_t index, const BenchmarkConfig& config)
+{
+    if (cancel_requested.load()) {
+        return;
+    }
+    const Tile& tile = tiles[static_cast<std::size_t>(index)];
+    render_tile(reinterpret_cast<std::uint8_t*>(framebuffer.data()), config.width, config.height, tile.x, tile.y,
+                tile.width, tile.height, config.samples_per_pixel, config.max_depth, scene.camera, scene.world,
+                tile_seed(static_cast<std::uint32_t>(index)));
+    tiles_done.fetch_add(1);
+}
+
+} // namespace tessaron

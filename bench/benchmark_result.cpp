@@ -1,0 +1,50 @@
+#include "bench/benchmark_result.h"
+
+#include <cmath>
+#include <ctime>
+#include <limits>
+
+namespace tessaron {
+
+std::int32_t compute_score(double time_seconds)
+{
+    const double score = 120000.0 / time_seconds;
+    // Converting a quotient outside the 32-bit range is undefined: a run too
+    // short to score (or no time at all) gets the largest score, never garbage.
+    if (std::isnan(score)) {
+        return 0;
+    }
+    if (score >= static_cast<double>(std::numeric_limits<std::int32_t>::max())) {
+        return std::numeric_limits<std::int32_t>::max();
+    }
+    if (score <= 0.0) {
+        return 0;
+    }
+    return static_cast<std::int32_t>(score);
+}
+
+std::string format_local_date(std::chrono::system_clock::time_point when)
+{
+    const auto seconds = std::chrono::floor<std::chrono::seconds>(when.time_since_epoch()).count();
+    const std::time_t time = static_cast<std::time_t>(seconds);
+    std::tm local{};
+    if (localtime_r(&time, &local) == nullptr) {
+        return {};
+    }
+    char text[64];
+    const std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
+    return std::string(text, length);
+}
+
+BenchmarkResult make_result(std::int64_t elapsed_ns, std::int32_t thread_count)
+{
+    BenchmarkResult result;
+    result.time_seconds = static_cast<double>(elapsed_ns) * 1e-9;
+    result.score = compute_score(result.time_seconds);
+    result.type = thread_count == 1 ? "single" : "multi";
+    result.threads = thread_count;
+    result.date = format_local_date(std::chrono::system_clock::now());
+    return result;
+}
+
+} // namespace tessaron
