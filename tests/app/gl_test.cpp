@@ -14,10 +14,12 @@
 namespace tessaron {
 namespace {
 
+// One context for all tests, as the program has.
 class GlContext : public ::testing::Test {
 protected:
-    void SetUp() override
+    static void SetUpTestSuite()
     {
+        glfwSetErrorCallback([](int, const char* description) { ADD_FAILURE() << "GLFW: " << description; });
         ASSERT_TRUE(glfwInit());
         glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
         glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
@@ -28,12 +30,14 @@ protected:
         ASSERT_NE(window_, nullptr);
         glfwMakeContextCurrent(window_);
     }
-    void TearDown() override
+    static void TearDownTestSuite()
     {
         if (window_ != nullptr)
             glfwDestroyWindow(window_);
+        window_ = nullptr;
         glfwTerminate();
     }
+    void SetUp() override { ASSERT_NE(window_, nullptr); }
 
     static std::vector<std::uint8_t> read_back(void* texture, int width, int height)
     {
@@ -45,7 +49,7 @@ protected:
         return pixels;
     }
 
-    GLFWwindow* window_ = nullptr;
+    static inline GLFWwindow* window_ = nullptr;
 };
 
 TEST_F(GlContext, PreviewTextureStartsEmptyAndTakesWholeFrames)
