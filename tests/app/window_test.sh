@@ -77,10 +77,10 @@ wait_for_first_frame() {
 # column of the left panel: "Single-Core" and "Multi-Core" teal (0, 128, 102),
 # "Run Both" orange (153, 64, 26). Prints "single multi both" in window coordinates.
 find_start_buttons() {
-  local x=$(( 160 + 140 ))
+  local x=$(( 160 + 30 )) # near the buttons' left edge, clear of their labels
   import -window root -crop "1x860+${x}+90" -depth 8 txt:- | awk -F'[:,() ]+' '
     NR > 1 {
-      y = $2; r = $4; g = $5; b = $6
+      y = $2; r = $3; g = $4; b = $5
       kind = (r == 0 && g == 128 && b == 102) ? "teal" : (r == 153 && g == 64 && b == 26) ? "orange" : ""
       if (kind != current) { if (current != "") { centres[n++] = int((start + y - 1) / 2); kinds[n - 1] = current }; current = kind; start = y }
     }
