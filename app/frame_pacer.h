@@ -11,27 +11,40 @@ struct PacerInputs {
 // Decides when the frame loop draws, so that the window never spins and
 // leaves the processor to the benchmark. Times are seconds on one monotonic
 // clock. Idle, frames are drawn only for a few frames after something that
-// can change the picture; during a run at the display's rate, or a few times
-// a second on a software rasteriser; minimised, a few times a second without
-// presenting, so that finished runs are still taken.
+// can change the picture. During a run at the display's rate; on a software
+// rasteriser, which draws on the processor the benchmark measures, only as
+// often as a budget of processor time allows (at most 4 and at least 1 frame
+// a second). Minimised, a few times a second without presenting, so that
+// finished runs are still taken.
 class FramePacer {
 public:
     // Frames Dear ImGui needs after an input to settle hover and releases.
     static constexpr int settle_frames = 3;
-    // Interval of frames on a software rasteriser during a run and while minimised.
+    // Shortest and longest interval of frames on a software rasteriser during a run.
     static constexpr double slow_interval = 0.25;
+    static constexpr double slowest_interval = 1.0;
+    // Interval of frames while minimised.
+    static constexpr double minimised_interval = 0.25;
     // Longest wait for events, so that the loop looks at the program's state now and then.
     static constexpr double max_wait = 1.0;
+    // Shortest stretch over which the cost of frames is measured.
+    static constexpr double cost_span = 1.0;
 
     // display_period: the monitor's refresh period (0 or less when unknown).
-    FramePacer(double display_period, bool software_renderer);
+    // cpu_budget: processor seconds per second that drawing may cost during a
+    // run on a software rasteriser.
+    FramePacer(double display_period, bool software_renderer, double cpu_budget);
 
     // Input, a resize, a focus change, an exposure or a change of the
     // program's state: the next few frames are drawn.
     void note_activity();
 
+    // The processor time drawing has cost so far (see window_cpu_seconds),
+    // noted after frames; spans of at least cost_span give the cost of a frame.
+    void note_window_cpu(double now, double cpu_seconds);
+
     // Seconds from now until the next frame is due, 0 when it is due now,
-    // max_wait or more when no frame is wanted until something happens.
+    // max_wait when no frame is wanted until something happens.
     double time_to_next_frame(const PacerInputs& inputs, double now) const;
 
     // Whether the frame about to run is shown; a minimised window draws nothing.
@@ -45,8 +58,13 @@ private:
 
     double display_period_;
     bool software_renderer_;
+    double cpu_budget_;
     int frames_to_settle_ = settle_frames; // the first frames after start-up
     double last_frame_ = -1.0e9;
+    double cost_per_frame_ = 0.0; // processor seconds, 0 until measured
+    double span_start_ = -1.0;
+    double span_cpu_ = 0.0;
+    int span_frames_ = 0;
 };
 
 } // namespace tessaron

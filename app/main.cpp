@@ -1,9 +1,11 @@
 // The window program: opens the window, draws the interface frame by frame
 // until the window is closed, then tears everything down in order.
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <utility>
 
@@ -17,6 +19,7 @@
 #include "app/frame_pacer.h"
 #include "app/gl_adapter.h"
 #include "app/gl_preview_texture.h"
+#include "app/window_cpu_meter.h"
 #include "app/window_icon.h"
 #include "sysinfo/system_info.h"
 #include "ui/app_state.h"
@@ -32,6 +35,9 @@ constexpr int window_height = 900;
 constexpr const char* window_title = "Tessaron v1.0 - CPU Benchmark";
 constexpr const char* window_class = "TessaronWindowClass";
 constexpr float clear_grey = 0.051f;
+// Share of the machine's processor time that drawing may take during a run
+// when the frames are rasterised on the processor.
+constexpr double software_drawing_share = 0.015;
 
 // Shared by the shell and the render preview for the life of the program.
 GraphicsState graphics;
@@ -174,7 +180,9 @@ int main()
 
     // The frame loop. It draws only when something can change and never
     // faster than the display refreshes, leaving the processor to the run.
-    FramePacer pacer(display_refresh_period(), is_software_renderer(gl_adapter.name));
+    const bool software_renderer = is_software_renderer(gl_adapter.name);
+    const double cpu_budget = software_drawing_share * std::max(1u, std::thread::hardware_concurrency());
+    FramePacer pacer(display_refresh_period(), software_renderer, cpu_budget);
     auto seen = watched_state(*state);
     while (!glfwWindowShouldClose(window)) {
         const double wait = pacer.time_to_next_frame(pacer_inputs(*state, window), glfwGetTime());
@@ -216,6 +224,8 @@ int main()
             glfwSwapBuffers(window);
         }
         pacer.frame_done(frame_start);
+        if (software_renderer)
+            pacer.note_window_cpu(glfwGetTime(), window_cpu_seconds());
     }
 
     // Shutdown. The window goes at once; a run in progress is cancelled and
