@@ -1,0 +1,165 @@
+#include "cli/arguments.h"
+
+#include <iostream>
+
+#include <CLI/CLI.hpp>
+
+#include "bench/standard_workload.h"
+
+namespace tessaron {
+namespace {
+
+// More workers than this is a typing error, not a machine: thread creation
+// inside the run would fail and end the process instead of a clear message.
+constexpr std::int32_t max_threads = 4096;
+
+// The framebuffer's byte count is computed in 32-bit signed arithmetic.
+constexpr std::int64_t max_framebuffer_bytes = (std::int64_t{1} << 31) - 1;
+
+constexpr std::int32_t quick_width = 480;
+constexpr std::int32_t quick_height = 270;
+constexpr std::int32_t quick_samples = 16;
+
+// Plain decimal digits only: no sign, no hexadecimal, no trailing text.
+std::optional<std::int64_t> parse_decimal(const std::string& text)
+{
+    if (text.empty() || text.size() > 18) {
+        return std::nullopt;
+    }
+    std::int64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+std::optional<std::int32_t> parse_count(const std::string& text, std::int64_t max)
+{
+    const std::optional<std::int64_t> value = parse_decimal(text);
+    if (!value || *value < 1 || *value > max) {
+        return std::nullopt;
+    }
+    return static_cast<std::int32_t>(*value);
+}
+
+} // namespace
+
+int usage_error(const std::string& message)
+{
+    std::cerr << "tessaron-cli: " << message << "\nRun with --help for more information.\n";
+    return 2;
+}
+
+std::optional<int> parse_arguments(int argc, char** argv, CliOptions& options)
+{
+    const BenchmarkConfig standard = standard_config(1);
+    options.width = standard.width;
+    options.height = standard.height;
+    options.samples_per_pixel = standard.samples_per_pixel;
+    options.max_depth = standard.max_depth;
+
+    CLI::App app{"Tessaron CPU benchmark, headless. Without options: a single-core run, then a "
+                 "multi-core run on every hardware thread; standard runs are recorded in the history.",
+                 "tessaron-cli"};
+    app.set_version_flag("--version", "tessaron-cli " TESSARON_VERSION);
+    app.footer("Exit status: 0 done, 1 an output could not be written, 2 bad arguments, "
+               "130 interrupted, 143 terminated.");
+
+    std::string mode_text;
+    std::string threads_text;
+    std::string size_text;
+    std::string spp_text;
+    std::string depth_text;
+    app.add_option("--mode", mode_text, "single, multi or both (default)")->type_name("MODE");
+    app.add_option("--threads", threads_text, "Workers of the multi-core run (default: hardware threads)")
+        ->type_name("N");
+    CLI::Option* size = app.add_option("--size", size_text, "Image size, e.g. 960x540")->type_name("WxH");
+    CLI::Option* spp = app.add_option("--spp", spp_text, "Samples per pixel")->type_name("N");
+    app.add_option("--depth", depth_text, "Maximum bounces per path")->type_name("N");
+    bool quick_workload = false;
+    CLI::Option* quick = app.add_flag("--quick", quick_workload, "480x270 at 16 samples per pixel");
+    quick->excludes(size)->excludes(spp);
+    app.add_option("--png", options.png_path, "Write the last run's image as PNG")->type_name("FILE");
+    app.add_option("--rgba", options.rgba_path, "Write the last run's image as raw RGBA bytes, rows top to bottom")
+        ->type_name("FILE");
+    app.add_flag("--json", options.json, "Print the results as one JSON object, nothing else on stdout");
+    bool no_record = false;
+    app.add_flag("--no-record", no_record, "Do not store the results in the history");
+    app.add_flag("--history", options.show_history, "Print the stored results, newest first, and exit");
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) {
+            app.exit(e); // --help or --version
+            return 0;
+        }
+        std::string message = e.what();
+        if (const std::size_t end = message.find('\n'); end != std::string::npos) {
+            message.resize(end);
+        }
+        return usage_error(message);
+    }
+    options.record = !no_record;
+
+    if (!mode_text.empty()) {
+        if (mode_text == "single") {
+            options.mode = RunMode::single;
+        } else if (mode_text == "multi") {
+            options.mode = RunMode::multi;
+        } else if (mode_text == "both") {
+            options.mode = RunMode::both;
+        } else {
+            return usage_error("--mode must be single, multi or both, not '" + mode_text + "'");
+        }
+    }
+    if (!threads_text.empty()) {
+        const std::optional<std::int32_t> threads = parse_count(threads_text, max_threads);
+        if (!threads) {
+            return usage_error("--threads must be a whole number from 1 to " + std::to_string(max_threads) +
+                               ", not '" + threads_text + "'");
+        }
+        options.threads = *threads;
+    }
+    if (quick_workload) {
+        options.width = quick_width;
+        options.height = quick_height;
+        options.samples_per_pixel = quick_samples;
+    }
+    if (!size_text.empty()) {
+        const std::size_t x = size_text.find_first_of("xX");
+        const std::optional<std::int32_t> w =
+            x == std::string::npos ? std::nullopt : parse_count(size_text.substr(0, x), max_framebuffer_bytes);
+        const std::optional<std::int32_t> h =
+            x == std::string::npos ? std::nullopt : parse_count(size_text.substr(x + 1), max_framebuffer_bytes);
+        if (!w || !h) {
+            return usage_error("--size must be WIDTHxHEIGHT with whole numbers of at least 1, not '" + size_text +
+                               "'");
+        }
+        if (std::int64_t{*w} * *h * 4 > max_framebuffer_bytes) {
+            return usage_error("--size " + size_text + " is too large: the image would need more than 2 GiB");
+        }
+        options.width = *w;
+        options.height = *h;
+    }
+    if (!spp_text.empty()) {
+        const std::optional<std::int32_t> value = parse_count(spp_text, INT32_MAX);
+        if (!value) {
+            return usage_error("--spp must be a whole number of at least 1, not '" + spp_text + "'");
+        }
+        options.samples_per_pixel = *value;
+    }
+    if (!depth_text.empty()) {
+        const std::optional<std::int32_t> value = parse_count(depth_text, INT32_MAX);
+        if (!value) {
+            return usage_error("--depth must be a whole number of at least 1, not '" + depth_text + "'");
+        }
+        options.max_depth = *value;
+    }
+    return std::nullopt;
+}
+
+} // namespace tessaron

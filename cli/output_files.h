@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tessaron {
+
+// Empty when path can be opened for writing, else what is wrong with it.
+// Leaves no trace: a file that did not exist is removed again, an existing
+// one keeps its contents.
+std::string check_writable(const std::string& path);
+
+// Lower-case hexadecimal SHA-256 of the bytes.
+std::string sha256_hex(const std::vector<std::uint8_t>& bytes);
+
+// An RGBA8 image, rows top to bottom, as PNG bytes; empty on failure.
+std::vector<std::uint8_t> encode_png(const std::vector<std::uint8_t>& rgba, std::int32_t width, std::int32_t height);
+
+// Replaces the file's contents with bytes. On failure the partial file is
+// removed and the reason returned; empty on success.
+std::string write_file(const std::string& path, const std::vector<std::uint8_t>& bytes);
+
+} // namespace tessaron

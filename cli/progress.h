@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace tessaron {
+
+struct ProgressSnapshot {
+    bool preparing = true; // scene and tiles are still being set up; the counters are not yet this run's
+    std::int32_t tiles_done = 0;
+    std::int32_t tile_count = 0;
+    double elapsed_seconds = 0.0;
+};
+
+// "0:07", "12:34", "1:02:03".
+std::string format_duration(double seconds);
+
+// "single-core  123/2040 tiles   6.0 %  elapsed 0:12  left 3:08".
+std::string format_progress(const std::string& label, const ProgressSnapshot& snapshot);
+
+// Shows a run's progress on stderr: on a terminal one line redrawn in place,
+// elsewhere a plain line at every tenth of the tiles.
+class ProgressDisplay {
+public:
+    ProgressDisplay(std::string label, bool terminal);
+    void update(const ProgressSnapshot& snapshot);
+    void finish(); // ends the redrawn line
+
+private:
+    std::string label_;
+    bool terminal_ = false;
+    std::size_t drawn_width_ = 0;
+    std::int32_t tenths_shown_ = -1;
+};
+
+} // namespace tessaron

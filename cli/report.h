@@ -1,0 +1,36 @@
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "bench/benchmark_engine.h"
+#include "bench/benchmark_result.h"
+#include "history/result_history.h"
+#include "sysinfo/system_info.h"
+
+namespace tessaron {
+
+struct RunReport {
+    BenchmarkConfig config;
+    BenchmarkResult result;
+    std::string image_sha256; // of the framebuffer's RGBA bytes
+    bool multi_core = false;  // the multi-core run of the invocation, whatever its thread count
+    bool recorded = false;    // stored in the history
+};
+
+inline constexpr char custom_workload_note[] = "custom workload: score not comparable";
+
+// Machine facts, each run's score, time and threads, the speed-up when both
+// kinds ran, and where the recorded runs were stored.
+void print_summary(std::ostream& out, const SystemInfo& info, const std::vector<RunReport>& runs,
+                   bool standard_workload, const std::string& history_path);
+
+// {"machine": {...}, "runs": [...], "standard_workload": bool} on one document.
+void print_json(std::ostream& out, const SystemInfo& info, const std::vector<RunReport>& runs,
+                bool standard_workload);
+
+// The stored runs as a table, newest first, or a line saying there are none.
+void print_history(std::ostream& out, const ResultHistory& history);
+
+} // namespace tessaron

@@ -1,0 +1,673 @@
+// Runs the real executables, each copied into its own temporary directory so
+// that the history file they keep beside themselves is the test's own.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <pty.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+#include <stb_image.h>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+// Sanitizer builds are many times slower; no test relies on speed.
+constexpr auto process_timeout = std::chrono::seconds(300);
+
+std::string read_file(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void write_text(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+std::vector<std::string> lines_of(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::vector<std::string> directory_listing(const fs::path& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+struct Finished {
+    int exit_code = -1; // -1 when ended by a signal
+    std::string out;
+    std::string err;
+};
+
+class Process {
+public:
+    Process(const fs::path& exe, const std::vector<std::string>& args, const fs::path& cwd, const fs::path& io,
+            const std::vector<std::string>& extra_env)
+        : out_path(io / "stdout"), err_path(io / "stderr")
+    {
+        std::vector<std::string> argv_text = {exe.string()};
+        argv_text.insert(argv_text.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& a : argv_text) {
+            argv.push_back(a.data());
+        }
+        argv.push_back(nullptr);
+
+        std::vector<std::string> env_text = extra_env;
+        for (char** e = environ; *e != nullptr; ++e) {
+            env_text.emplace_back(*e); // the first definition of a name wins
+        }
+        std::vector<char*> envp;
+        for (std::string& e : env_text) {
+            envp.push_back(e.data());
+        }
+        envp.push_back(nullptr);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+        const int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        if (rc != 0) {
+            pid = -1;
+            ADD_FAILURE() << "cannot start " << exe << ": " << std::strerror(rc);
+        }
+    }
+
+    ~Process()
+    {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+
+    std::string stderr_so_far() const { return read_file(err_path); }
+    void send(int signal_number) const { kill(pid, signal_number); }
+
+    Finished wait()
+    {
+        Finished finished;
+        if (pid <= 0) {
+            return finished;
+        }
+        const auto deadline = std::chrono::steady_clock::now() + process_timeout;
+        int status = 0;
+        while (waitpid(pid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                ADD_FAILURE() << "process did not end in time";
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        pid = -1;
+        finished.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        finished.out = read_file(out_path);
+        finished.err = read_file(err_path);
+        return finished;
+    }
+
+private:
+    pid_t pid = -1;
+    fs::path out_path;
+    fs::path err_path;
+};
+
+class CliRun : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "tessaron-cli-test-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        root = pattern;
+        for (const char* sub : {"bin", "io", "work", "xdg"}) {
+            fs::create_directory(root / sub);
+        }
+        cli = install(TESSARON_CLI);
+        test_workload_cli = install(TESSARON_CLI_TEST_WORKLOAD);
+    }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        for (const char* sub : {"bin", "xdg"}) {
+            fs::permissions(root / sub, fs::perms::owner_all, fs::perm_options::add, ignored);
+        }
+        fs::remove_all(root);
+    }
+
+    fs::path install(const fs::path& exe)
+    {
+        const fs::path copy = root / "bin" / exe.filename();
+        fs::copy_file(exe, copy);
+        fs::permissions(copy, fs::perms::owner_all, fs::perm_options::add);
+        return copy;
+    }
+
+    // Outputs land in work/, which is also the current directory.
+    Process start(const fs::path& exe, const std::vector<std::string>& args)
+    {
+        return Process(exe, args, work(), root / "io",
+                       {"XDG_DATA_HOME=" + (root / "xdg").string(), "HOME=" + root.string()});
+    }
+    Finished run(const fs::path& exe, const std::vector<std::string>& args) { return start(exe, args).wait(); }
+
+    json run_json(const fs::path& exe, const std::vector<std::string>& args)
+    {
+        std::vector<std::string> with_json = args;
+        with_json.push_back("--json");
+        const Finished finished = run(exe, with_json);
+        EXPECT_EQ(finished.exit_code, 0) << finished.err;
+        try {
+            return json::parse(finished.out);
+        } catch (const json::exception& e) {
+            ADD_FAILURE() << "stdout is not one JSON document: " << e.what() << "\n" << finished.out;
+            return json::object();
+        }
+    }
+
+    fs::path work() const { return root / "work"; }
+    fs::path history() const { return root / "bin" / "history.json"; }
+    bool nothing_recorded() const
+    {
+        return !fs::exists(history()) && fs::is_empty(root / "xdg");
+    }
+
+    fs::path root;
+    fs::path cli;
+    fs::path test_workload_cli;
+};
+
+// Small enough for a sanitizer build, big enough for several tiles.
+std::vector<std::string> small_workload(std::vector<std::string> args)
+{
+    args.insert(args.end(), {"--size", "96x54", "--spp", "2", "--depth", "8"});
+    return args;
+}
+
+// "%Y-%m-%dT%H:%M:%S": digits everywhere but the separators.
+bool is_date(const std::string& text)
+{
+    const std::string shape = "dddd-dd-ddTdd:dd:dd";
+    if (text.size() != shape.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < shape.size(); ++i) {
+        const bool ok = shape[i] == 'd' ? std::isdigit(static_cast<unsigned char>(text[i])) != 0 : text[i] == shape[i];
+        if (!ok) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool is_sha256_hex(const std::string& text)
+{
+    return text.size() == 64 && text.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
+std::string sha256sum(const fs::path& file)
+{
+    const std::string command = "sha256sum '" + file.string() + "'";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        return {};
+    }
+    char buffer[128] = {};
+    const std::size_t n = fread(buffer, 1, 64, pipe);
+    pclose(pipe);
+    return std::string(buffer, n);
+}
+
+TEST_F(CliRun, ImageIsTheSameOnOneAndOnTwoThreadsAndMatchesItsHash)
+{
+    const json single = run_json(cli, small_workload({"--mode", "single", "--rgba", "single.rgba"}));
+    const json multi =
+        run_json(cli, small_workload({"--mode", "multi", "--threads", "2", "--rgba", "multi.rgba", "--png", "multi.png"}));
+    const std::string single_bytes = read_file(work() / "single.rgba");
+    const std::string multi_bytes = read_file(work() / "multi.rgba");
+    ASSERT_EQ(single_bytes.size(), 96u * 54u * 4u);
+    EXPECT_TRUE(single_bytes == multi_bytes) << "the image depends on the thread count";
+    for (std::size_t i = 3; i < single_bytes.size(); i += 4) {
+        ASSERT_EQ(static_cast<unsigned char>(single_bytes[i]), 255u) << "pixel " << i / 4 << " was not rendered";
+    }
+
+    const std::string hash = sha256sum(work() / "single.rgba");
+    ASSERT_EQ(hash.size(), 64u);
+    EXPECT_EQ(single["runs"][0]["image_sha256"], hash);
+    EXPECT_EQ(multi["runs"][0]["image_sha256"], hash);
+    EXPECT_EQ(multi["runs"][0]["threads"], 2);
+
+    int w = 0;
+    int h = 0;
+    int channels = 0;
+    const std::string png = read_file(work() / "multi.png");
+    stbi_uc* decoded = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(png.data()),
+                                             static_cast<int>(png.size()), &w, &h, &channels, 4);
+    ASSERT_NE(decoded, nullptr);
+    EXPECT_EQ(w, 96);
+    EXPECT_EQ(h, 54);
+    EXPECT_TRUE(std::memcmp(decoded, multi_bytes.data(), multi_bytes.size()) == 0);
+    stbi_image_free(decoded);
+    EXPECT_TRUE(nothing_recorded());
+}
+
+TEST_F(CliRun, JsonHoldsTheMachineAndEveryRun)
+{
+    const json document = run_json(cli, small_workload({"--threads", "2"}));
+    ASSERT_TRUE(document.is_object());
+    const json& machine = document["machine"];
+    for (const char* key : {"cpu_name", "l1_cache", "l2_cache", "l3_cache", "gpu_name", "os_name", "computer_name"}) {
+        EXPECT_TRUE(machine[key].is_string()) << key;
+    }
+    for (const char* key : {"physical_cores", "logical_threads", "vram_mb", "total_ram_mb"}) {
+        EXPECT_TRUE(machine[key].is_number_integer()) << key;
+    }
+    EXPECT_TRUE(machine["clock_ghz"].is_number());
+    EXPECT_GE(machine["logical_threads"].get<int>(), 1);
+    EXPECT_EQ(document["standard_workload"], false);
+
+    const json& runs = document["runs"];
+    ASSERT_EQ(runs.size(), 2u) << "no arguments but the size run both kinds";
+    for (std::size_t i = 0; i < 2; ++i) {
+        const json& run = runs[i];
+        EXPECT_EQ(run["type"], i == 0 ? "single" : "multi");
+        EXPECT_EQ(run["threads"], i == 0 ? 1 : 2);
+        EXPECT_GT(run["score"].get<int>(), 0);
+        EXPECT_GT(run["time_seconds"].get<double>(), 0.0);
+        EXPECT_EQ(run["score"].get<int>(), static_cast<int>(120000.0 / run["time_seconds"].get<double>()));
+        EXPECT_TRUE(is_date(run["date"].get<std::string>())) << run["date"];
+        EXPECT_EQ(run["width"], 96);
+        EXPECT_EQ(run["height"], 54);
+        EXPECT_EQ(run["spp"], 2);
+        EXPECT_EQ(run["depth"], 8);
+        EXPECT_TRUE(is_sha256_hex(run["image_sha256"].get<std::string>())) << run["image_sha256"];
+        EXPECT_EQ(run["recorded"], false);
+    }
+    EXPECT_EQ(runs[0]["image_sha256"], runs[1]["image_sha256"]);
+}
+
+TEST_F(CliRun, TextSummaryShowsMachineRunsAndSpeedUp)
+{
+    const Finished finished = run(cli, small_workload({"--threads", "2"}));
+    ASSERT_EQ(finished.exit_code, 0) << finished.err;
+    for (const char* text : {"Processor", "Cores", "Clock", "Memory", "OS", "Single-core", "Multi-core",
+                             "Multi/single", "custom workload: score not comparable"}) {
+        EXPECT_NE(finished.out.find(text), std::string::npos) << text << " missing in\n" << finished.out;
+    }
+    EXPECT_NE(finished.err.find("custom workload: score not comparable"), std::string::npos);
+    // Not a terminal: plain progress lines, the last one complete.
+    EXPECT_EQ(finished.err.find('\r'), std::string::npos);
+    EXPECT_NE(finished.err.find("tiles  100.0 %"), std::string::npos) << finished.err;
+}
+
+TEST_F(CliRun, OnATerminalTheProgressLineIsRedrawnInPlace)
+{
+    int master = -1;
+    const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const std::string exe = cli.string();
+        setenv("XDG_DATA_HOME", (root / "xdg").c_str(), 1);
+        execl(exe.c_str(), exe.c_str(), "--mode", "single", "--size", "192x108", "--spp", "4", "--depth", "8",
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    std::string output;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = read(master, buffer, sizeof buffer);
+        if (n <= 0) {
+            break; // EIO once the child has gone
+        }
+        output.append(buffer, static_cast<std::size_t>(n));
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(master);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << output;
+    EXPECT_NE(output.find("\rsingle-core  "), std::string::npos) << output;
+    EXPECT_NE(output.find("tiles  100.0 %"), std::string::npos) << output;
+}
+
+TEST_F(CliRun, OnlyTheStandardWorkloadIsRecorded)
+{
+    const std::string existing = R"({"runs": [{"score": 5000, "type": "single"}]})";
+    write_text(history(), existing);
+    const json custom = run_json(test_workload_cli, {"--mode", "single", "--spp", "2"});
+    EXPECT_EQ(custom["standard_workload"], false);
+    EXPECT_EQ(custom["runs"][0]["recorded"], false);
+    const json opted_out = run_json(test_workload_cli, {"--mode", "single", "--no-record"});
+    EXPECT_EQ(opted_out["standard_workload"], true);
+    EXPECT_EQ(read_file(history()), existing) << "the history was touched";
+
+    fs::remove(history());
+    const json standard = run_json(test_workload_cli, {"--mode", "single"});
+    EXPECT_EQ(standard["standard_workload"], true);
+    ASSERT_EQ(standard["runs"].size(), 1u);
+    const json& reported = standard["runs"][0];
+    EXPECT_EQ(reported["recorded"], true);
+    EXPECT_EQ(reported["width"], 192);
+    EXPECT_EQ(reported["height"], 108);
+
+    const json stored = json::parse(read_file(history()));
+    ASSERT_EQ(stored["runs"].size(), 1u);
+    const json& entry = stored["runs"][0];
+    EXPECT_EQ(entry.size(), 9u);
+    EXPECT_EQ(entry["date"], reported["date"]);
+    EXPECT_EQ(entry["cpu"], standard["machine"]["cpu_name"]);
+    EXPECT_EQ(entry["type"], "single");
+    EXPECT_EQ(entry["score"], reported["score"]);
+    EXPECT_EQ(entry["time_seconds"], reported["time_seconds"]);
+    EXPECT_EQ(entry["threads"], 1);
+    // As the window records it: the resolution fields keep their defaults.
+    EXPECT_EQ(entry["resolution_w"], 1920);
+    EXPECT_EQ(entry["resolution_h"], 1080);
+    EXPECT_EQ(entry["samples"], 128);
+    EXPECT_TRUE(fs::is_empty(root / "xdg"));
+
+    const Finished text = run(test_workload_cli, {"--mode", "single"});
+    EXPECT_EQ(text.exit_code, 0) << text.err;
+    EXPECT_NE(text.out.find("Recorded in  " + history().string()), std::string::npos) << text.out;
+    EXPECT_EQ(json::parse(read_file(history()))["runs"].size(), 2u);
+}
+
+TEST_F(CliRun, RecordingKeepsTheRunsAlreadyStored)
+{
+    write_text(history(), R"({"runs": [{"score": 5000, "type": "single"}]})");
+    const json standard = run_json(test_workload_cli, {"--threads", "2"});
+    const json stored = json::parse(read_file(history()));
+    ASSERT_EQ(stored["runs"].size(), 3u);
+    EXPECT_EQ(stored["runs"][0]["score"], 5000);
+    EXPECT_EQ(stored["runs"][1]["type"], "single");
+    EXPECT_EQ(stored["runs"][2]["type"], "multi");
+    EXPECT_EQ(stored["runs"][2]["threads"], 2);
+    EXPECT_EQ(stored["runs"][2]["score"], standard["runs"][1]["score"]);
+}
+
+// A run whose result cannot be stored must not pass for a success.
+TEST_F(CliRun, AFailedRecordIsReportedAndTheResultStillShown)
+{
+    // Neither beside the executable nor in the data directory can anything be
+    // written; root, who could, runs the program as nobody.
+    fs::permissions(root, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+    for (const char* sub : {"bin", "xdg"}) {
+        fs::permissions(root / sub, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                        fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    }
+    for (const char* sub : {"io", "work"}) {
+        fs::permissions(root / sub, fs::perms::all);
+    }
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const int out = open((root / "io" / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        const int err = open((root / "io" / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        if (out < 0 || err < 0 || dup2(out, STDOUT_FILENO) < 0 || dup2(err, STDERR_FILENO) < 0 ||
+            chdir(work().c_str()) != 0) {
+            _exit(126);
+        }
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
+            _exit(126);
+        }
+        setenv("XDG_DATA_HOME", (root / "xdg").c_str(), 1);
+        const std::string exe = test_workload_cli.string();
+        execl(exe.c_str(), exe.c_str(), "--mode", "single", "--json", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    const std::string err = read_file(root / "io" / "stderr");
+    EXPECT_EQ(WEXITSTATUS(status), 1) << err;
+    EXPECT_NE(err.find("could not be stored"), std::string::npos) << err;
+    const json document = json::parse(read_file(root / "io" / "stdout"));
+    EXPECT_EQ(document["runs"][0]["recorded"], false);
+    EXPECT_GT(document["runs"][0]["score"].get<int>(), 0);
+    EXPECT_TRUE(nothing_recorded());
+}
+
+struct BadArguments {
+    std::vector<std::string> args;
+    std::string complaint; // part of the one line on stderr
+};
+
+void PrintTo(const BadArguments& bad, std::ostream* out)
+{
+    for (const std::string& arg : bad.args) {
+        *out << arg << ' ';
+    }
+}
+
+// "--size 96x" becomes "3_size_96x".
+std::string case_name(std::size_t index, const std::vector<std::string>& args)
+{
+    std::string name = std::to_string(index);
+    for (const std::string& arg : args) {
+        name += '_';
+        for (char c : arg) {
+            if (std::isalnum(static_cast<unsigned char>(c))) {
+                name += c;
+            } else if (name.back() != '_') {
+                name += '_';
+            }
+        }
+    }
+    while (name.back() == '_') {
+        name.pop_back();
+    }
+    return name;
+}
+
+class CliBadArguments : public CliRun, public ::testing::WithParamInterface<BadArguments> {};
+
+TEST_P(CliBadArguments, ExitTwoWithOneLineAndAHintAndWriteNothing)
+{
+    // An existing output file must keep its contents, a new one must not appear.
+    write_text(work() / "existing.rgba", "keep");
+    std::vector<std::string> args = GetParam().args;
+    for (std::string& arg : args) {
+        const std::size_t at = arg.find("@WORK@");
+        if (at != std::string::npos) {
+            arg.replace(at, 6, work().string());
+        }
+    }
+    const Finished finished = run(cli, args);
+    EXPECT_EQ(finished.exit_code, 2);
+    EXPECT_EQ(finished.out, "");
+    const std::vector<std::string> lines = lines_of(finished.err);
+    ASSERT_EQ(lines.size(), 2u) << finished.err;
+    EXPECT_NE(lines[0].find(GetParam().complaint), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[1], "Run with --help for more information.");
+    EXPECT_EQ(directory_listing(work()), std::vector<std::string>{"existing.rgba"});
+    EXPECT_EQ(read_file(work() / "existing.rgba"), "keep");
+    EXPECT_TRUE(nothing_recorded());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliBadArguments,
+    ::testing::Values(BadArguments{{"--bogus"}, "--bogus"},
+                      BadArguments{{"extra"}, "extra"},
+                      BadArguments{{"--mode", "fast"}, "--mode"},
+                      BadArguments{{"--mode"}, "--mode"},
+                      BadArguments{{"--threads", "0"}, "--threads"},
+                      BadArguments{{"--threads", "-2"}, "--threads"},
+                      BadArguments{{"--threads", "0x10"}, "--threads"},
+                      BadArguments{{"--spp", "0"}, "--spp"},
+                      BadArguments{{"--spp", "1.5"}, "--spp"},
+                      BadArguments{{"--spp", "99999999999"}, "--spp"},
+                      BadArguments{{"--depth", "-1"}, "--depth"},
+                      BadArguments{{"--size", "96"}, "--size"},
+                      BadArguments{{"--size", "96x"}, "--size"},
+                      BadArguments{{"--size", "x54"}, "--size"},
+                      BadArguments{{"--size", "0x54"}, "--size"},
+                      BadArguments{{"--size", "96x54x2"}, "--size"},
+                      BadArguments{{"--size", "23171x23171"}, "too large"},
+                      BadArguments{{"--size", "2147483647x1"}, "too large"},
+                      BadArguments{{"--quick", "--spp", "4"}, "--quick"},
+                      BadArguments{{"--png", "@WORK@/missing/out.png"}, "missing/out.png"},
+                      BadArguments{{"--rgba", "@WORK@"}, "cannot write"},
+                      BadArguments{{"--png", "@WORK@/new.png", "--rgba", "@WORK@/missing/x"}, "missing/x"},
+                      BadArguments{{"--rgba", "@WORK@/existing.rgba", "--depth", "0"}, "--depth"},
+                      BadArguments{{"--png", "@WORK@/new.png", "--spp", "0"}, "--spp"}),
+    [](const ::testing::TestParamInfo<BadArguments>& info) { return case_name(info.index, info.param.args); });
+
+TEST_F(CliRun, HelpAndVersionSucceed)
+{
+    const Finished help = run(cli, {"--help"});
+    EXPECT_EQ(help.exit_code, 0);
+    for (const char* option : {"--mode", "--threads", "--size", "--spp", "--depth", "--quick", "--png", "--rgba",
+                               "--json", "--no-record", "--history", "--version"}) {
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
+    }
+    const Finished version = run(cli, {"--version"});
+    EXPECT_EQ(version.exit_code, 0);
+    EXPECT_EQ(version.out, "tessaron-cli " + std::string(TESSARON_VERSION_TEXT) + "\n");
+}
+
+struct StopCase {
+    std::vector<int> signals;
+    int exit_code;
+};
+
+void PrintTo(const StopCase& stop, std::ostream* out)
+{
+    for (int signal_number : stop.signals) {
+        *out << sigabbrev_np(signal_number) << ' ';
+    }
+}
+
+class CliStopSignal : public CliRun, public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(CliStopSignal, CancelsTheRunAndRecordsNothing)
+{
+    Process process = start(cli, {"--mode", "single", "--size", "960x540", "--spp", "8", "--rgba", "out.rgba"});
+    // The first progress line appears once the tiles are being rendered.
+    const auto deadline = std::chrono::steady_clock::now() + process_timeout;
+    while (process.stderr_so_far().find("tiles") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    for (int signal_number : GetParam().signals) {
+        process.send(signal_number);
+    }
+    const Finished finished = process.wait();
+    EXPECT_EQ(finished.exit_code, GetParam().exit_code) << finished.err;
+    EXPECT_EQ(finished.out, "");
+    EXPECT_EQ(finished.err.find("tiles  100.0 %"), std::string::npos) << "the run was not cut short";
+    EXPECT_TRUE(fs::is_empty(work()));
+    EXPECT_TRUE(nothing_recorded());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CliStopSignal,
+                         ::testing::Values(StopCase{{SIGINT}, 130}, StopCase{{SIGTERM}, 143},
+                                           StopCase{{SIGINT, SIGINT}, 130}),
+                         [](const ::testing::TestParamInfo<StopCase>& info) {
+                             std::string name;
+                             for (int signal_number : info.param.signals) {
+                                 name += sigabbrev_np(signal_number);
+                             }
+                             return name;
+                         });
+
+struct HistoryCase {
+    std::string name;
+    std::optional<std::string> file; // none: no history file at all
+    std::vector<std::vector<std::string>> rows; // expected cells of each row, newest first
+};
+
+void PrintTo(const HistoryCase& history_case, std::ostream* out) { *out << history_case.name; }
+
+class CliHistory : public CliRun, public ::testing::WithParamInterface<HistoryCase> {};
+
+TEST_P(CliHistory, PrintsTheStoredRunsNewestFirst)
+{
+    if (GetParam().file) {
+        write_text(history(), *GetParam().file);
+    }
+    const Finished finished = run(cli, {"--history"});
+    EXPECT_EQ(finished.exit_code, 0) << finished.err;
+    const std::vector<std::string> lines = lines_of(finished.out);
+    if (GetParam().rows.empty()) {
+        ASSERT_EQ(lines.size(), 1u) << finished.out;
+        EXPECT_EQ(lines[0].rfind("No results", 0), 0u) << lines[0];
+    } else {
+        // Header, rule, one line per entry, count.
+        ASSERT_EQ(lines.size(), GetParam().rows.size() + 3) << finished.out;
+        for (std::size_t i = 0; i < GetParam().rows.size(); ++i) {
+            std::istringstream cells(lines[i + 2]);
+            std::vector<std::string> actual{std::istream_iterator<std::string>(cells), {}};
+            actual.resize(std::min(actual.size(), GetParam().rows[i].size()));
+            EXPECT_EQ(actual, GetParam().rows[i]) << lines[i + 2];
+        }
+    }
+    // Looking never writes.
+    if (GetParam().file) {
+        EXPECT_EQ(read_file(history()), *GetParam().file);
+    } else {
+        EXPECT_FALSE(fs::exists(history()));
+    }
+    EXPECT_TRUE(fs::is_empty(root / "xdg"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, CliHistory,
+    ::testing::Values(
+        HistoryCase{"Missing", std::nullopt, {}},
+        HistoryCase{"EmptyRuns", R"({"runs": []})", {}},
+        HistoryCase{"Broken", R"({"runs": [{"score": 5000, "type": "single"})", {}},
+        HistoryCase{"ScoreAsString", R"({"runs": [{"score": "5000", "type": "single"}]})", {}},
+        HistoryCase{"OnlyScoreAndType",
+                    R"({"runs": [{"score": 5000, "type": "single"}]})",
+                    {{"-", "single", "5000", "0.00", "0", "1920x1080", "128", "-"}}},
+        HistoryCase{"NewestFirstAndFractionsDropped",
+                    R"({"runs": [
+                      {"cpu": "Old CPU", "date": "2026-01-01T10:00:00", "score": 95.9, "time_seconds": 1251.5,
+                       "threads": 1, "type": "single"},
+                      {"cpu": "New CPU", "date": "2026-02-01T10:00:00", "score": -0.5, "time_seconds": 3,
+                       "threads": true, "type": "multi", "resolution_w": 96, "resolution_h": 54, "samples": 2}
+                    ]} trailing text)",
+                    {{"2026-02-01T10:00:00", "multi", "0", "3.00", "1", "96x54", "2", "New", "CPU"},
+                     {"2026-01-01T10:00:00", "single", "95", "1251.50", "1", "1920x1080", "128", "Old", "CPU"}}}),
+    [](const ::testing::TestParamInfo<HistoryCase>& info) { return info.param.name; });
+
+} // namespace
