@@ -8,7 +8,7 @@ packages=(
   libimgui-dev libstb-dev libglfw3-dev libgl-dev libgl1-mesa-dri
   libfontconfig-dev fonts-dejavu-core
   nlohmann-json3-dev libcli11-dev libssl-dev
-  xvfb xauth xdotool x11-utils imagemagick
+  xvfb xauth xdotool x11-utils imagemagick libx11-dev
 )
 
 missing=()

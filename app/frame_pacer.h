@@ -1,0 +1,70 @@
+#pragma once
+
+namespace tessaron {
+
+// What the frame loop knows about the program right now.
+struct PacerInputs {
+    bool run_going = false; // a run is rendering, a result waits to be taken, or a run-both sequence goes on
+    bool minimised = false;
+};
+
+// Decides when the frame loop draws, so that the window never spins and
+// leaves the processor to the benchmark. Times are seconds on one monotonic
+// clock. Idle, frames are drawn only for a few frames after something that
+// can change the picture. During a run at the display's rate; on a software
+// rasteriser, which draws on the processor the benchmark measures, only as
+// often as a budget of processor time allows (at most 4 and at least 1 frame
+// a second). Minimised, a few times a second without presenting, so that
+// finished runs are still taken.
+class FramePacer {
+public:
+    // Frames Dear ImGui needs after an input to settle hover and releases.
+    static constexpr int settle_frames = 3;
+    // Shortest and longest interval of frames on a software rasteriser during a run.
+    static constexpr double slow_interval = 0.25;
+    static constexpr double slowest_interval = 1.0;
+    // Interval of frames while minimised.
+    static constexpr double minimised_interval = 0.25;
+    // Longest wait for events, so that the loop looks at the program's state now and then.
+    static constexpr double max_wait = 1.0;
+    // Shortest stretch over which the cost of frames is measured.
+    static constexpr double cost_span = 1.0;
+
+    // display_period: the monitor's refresh period (0 or less when unknown).
+    // cpu_budget: processor seconds per second that drawing may cost during a
+    // run on a software rasteriser.
+    FramePacer(double display_period, bool software_renderer, double cpu_budget);
+
+    // Input, a resize, a focus change, an exposure or a change of the
+    // program's state: the next few frames are drawn.
+    void note_activity();
+
+    // The processor time drawing has cost so far (see window_cpu_seconds),
+    // noted after frames; spans of at least cost_span give the cost of a frame.
+    void note_window_cpu(double now, double cpu_seconds);
+
+    // Seconds from now until the next frame is due, 0 when it is due now,
+    // max_wait when no frame is wanted until something happens.
+    double time_to_next_frame(const PacerInputs& inputs, double now) const;
+
+    // Whether the frame about to run is shown; a minimised window draws nothing.
+    static bool presents(const PacerInputs& inputs) { return !inputs.minimised; }
+
+    // Records the frame that just ran, by the time it started.
+    void frame_done(double now);
+
+private:
+    double frame_interval(const PacerInputs& inputs) const;
+
+    double display_period_;
+    bool software_renderer_;
+    double cpu_budget_;
+    int frames_to_settle_ = settle_frames; // the first frames after start-up
+    double last_frame_ = -1.0e9;
+    double cost_per_frame_ = 0.0; // processor seconds, 0 until measured
+    double span_start_ = -1.0;
+    double span_cpu_ = 0.0;
+    int span_frames_ = 0;
+};
+
+} // namespace tessaron

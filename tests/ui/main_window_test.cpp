@@ -1,0 +1,220 @@
+// Draws the whole interface in a Dear ImGui context without a window or a
+// graphics device, as the frame loop does, and checks the layout it makes.
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "ui/app_state.h"
+#include "ui/main_window.h"
+#include "ui/theme.h"
+
+namespace tessaron {
+namespace {
+
+const std::string font_dir = TESSARON_TEST_FONT_DIR;
+const FontFiles dejavu{font_dir + "/DejaVuSans.ttf", font_dir + "/DejaVuSansMono.ttf"};
+
+class HeadlessInterface : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir_ = std::filesystem::temp_directory_path() /
+               ("tessaron_ui_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        ImGui::CreateContext();
+        ImGui::GetIO().IniFilename = nullptr;
+        apply_theme();
+        state_ = std::make_unique<AppState>();
+        state_->history = ResultHistory(dir_ / "history.json");
+    }
+
+    void TearDown() override
+    {
+        state_->engine.cancel();
+        state_.reset();
+        ImGui::DestroyContext();
+        std::filesystem::remove_all(dir_);
+    }
+
+    void load(float scale, const FontFiles& files)
+    {
+        load_fonts(*state_, scale, files);
+        unsigned char* pixels = nullptr;
+        int width = 0, height = 0;
+        ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+        ASSERT_NE(pixels, nullptr);
+    }
+
+    // One frame as the frame loop draws it.
+    void frame(float width = 1600, float height = 900)
+    {
+        ImGuiIO& io = ImGui::GetIO();
+        io.DisplaySize = ImVec2(width, height);
+        io.DeltaTime = 1.0f / 60.0f;
+        ImGui::NewFrame();
+        if (state_->body_font != nullptr)
+            ImGui::PushFont(state_->body_font);
+        draw_main_window(*state_);
+        if (state_->body_font != nullptr)
+            ImGui::PopFont();
+        ImGui::Render();
+    }
+
+    static ImGuiWindow* child(const char* name)
+    {
+        const std::string prefix = std::string("##main/") + name + "_";
+        for (ImGuiWindow* window : ImGui::GetCurrentContext()->Windows)
+            if (std::string(window->Name).rfind(prefix, 0) == 0)
+                return window;
+        return nullptr;
+    }
+
+    // Drawn windows: the main window and its three columns, unless too narrow to show them.
+    static void expect_drawn(int windows = 4)
+    {
+        const ImDrawData* data = ImGui::GetDrawData();
+        ASSERT_NE(data, nullptr);
+        EXPECT_TRUE(data->Valid);
+        EXPECT_GE(data->CmdListsCount, windows);
+        EXPECT_GT(data->TotalVtxCount, 0);
+        EXPECT_GE(ImGui::GetIO().MetricsRenderWindows, windows);
+    }
+
+    std::filesystem::path dir_;
+    std::unique_ptr<AppState> state_;
+};
+
+TEST_F(HeadlessInterface, FontsAndStyleFollowTheScale)
+{
+    struct Case {
+        float scale;
+        float body, mono, score, title, padding, frame_x, frame_y, spacing_y;
+    };
+    for (const Case c : {Case{1.0f, 16, 15, 28, 24, 12, 8, 5, 6}, Case{1.5f, 24, 22.5f, 42, 36, 18, 12, 7, 9}}) {
+        SCOPED_TRACE(c.scale);
+        TearDown();
+        SetUp();
+        load(c.scale, dejavu);
+        EXPECT_EQ(state_->ui_scale, c.scale);
+        ASSERT_NE(state_->body_font, nullptr);
+        EXPECT_EQ(ImGui::GetIO().Fonts->Fonts[0], state_->body_font); // the first font is the default
+        EXPECT_FLOAT_EQ(state_->body_font->FontSize, c.body);
+        EXPECT_FLOAT_EQ(state_->mono_font->FontSize, c.mono);
+        EXPECT_FLOAT_EQ(state_->score_font->FontSize, c.score);
+        EXPECT_FLOAT_EQ(state_->title_font->FontSize, c.title);
+        const ImGuiStyle& style = ImGui::GetStyle();
+        EXPECT_EQ(style.WindowPadding.x, c.padding);
+        EXPECT_EQ(style.FramePadding.x, c.frame_x);
+        EXPECT_EQ(style.FramePadding.y, c.frame_y);
+        EXPECT_EQ(style.ItemSpacing.y, c.spacing_y);
+        EXPECT_EQ(style.WindowBorderSize, 0.0f);
+        EXPECT_EQ(style.ChildBorderSize, 1.0f);
+    }
+}
+
+TEST_F(HeadlessInterface, MissingFontFilesFallBackToTheBuiltInFont)
+{
+    load(1.0f, FontFiles{font_dir + "/no-such-font.ttf", ""});
+    ASSERT_NE(state_->body_font, nullptr);
+    ASSERT_NE(state_->mono_font, nullptr);
+    EXPECT_NE(state_->body_font, state_->mono_font);
+    EXPECT_EQ(state_->score_font, state_->mono_font);
+    EXPECT_EQ(state_->title_font, state_->body_font);
+    frame();
+    expect_drawn();
+}
+
+TEST_F(HeadlessInterface, ThemeColoursMatchTheClearColour)
+{
+    const ImGuiStyle& style = ImGui::GetStyle();
+    EXPECT_EQ(style.Colors[ImGuiCol_WindowBg].x, 0.051f);
+    EXPECT_EQ(style.Colors[ImGuiCol_ChildBg].x, 0.078f);
+    EXPECT_EQ(style.Colors[ImGuiCol_Text].x, 0.9f);
+    EXPECT_EQ(style.Colors[ImGuiCol_PlotHistogram].y, 0.42f);
+    EXPECT_EQ(ImGui::ColorConvertFloat4ToU32(accent_teal), accent_teal_packed);
+    EXPECT_EQ(ImGui::ColorConvertFloat4ToU32(accent_orange), accent_orange_packed);
+}
+
+TEST_F(HeadlessInterface, ColumnsTakeTheirWidthsAtEveryScale)
+{
+    struct Case {
+        float scale, display_width, left, right, reserve;
+    };
+    for (const Case c : {Case{1.0f, 1600, 280, 320, 24}, Case{1.5f, 1600, 420, 480, 36}, Case{1.0f, 1280, 280, 320, 24}}) {
+        SCOPED_TRACE(testing::Message() << c.scale << " " << c.display_width);
+        TearDown();
+        SetUp();
+        load(c.scale, dejavu);
+        for (int i = 0; i < 3; ++i)
+            frame(c.display_width, 900);
+        expect_drawn();
+        const ImGuiWindow* left = child("##left");
+        const ImGuiWindow* centre = child("##center");
+        const ImGuiWindow* right = child("##right");
+        ASSERT_TRUE(left && centre && right);
+        const float content = c.display_width - 2 * ImGui::GetStyle().WindowPadding.x;
+        EXPECT_EQ(left->Size.x, c.left);
+        EXPECT_EQ(right->Size.x, c.right);
+        EXPECT_EQ(centre->Size.x, content - c.left - c.right - c.reserve);
+        // Side by side, in order, each separated by the default spacing.
+        EXPECT_EQ(centre->Pos.x, left->Pos.x + left->Size.x + ImGui::GetStyle().ItemSpacing.x);
+        EXPECT_EQ(right->Pos.x, centre->Pos.x + centre->Size.x + ImGui::GetStyle().ItemSpacing.x);
+        EXPECT_EQ(left->Pos.y, centre->Pos.y);
+        EXPECT_EQ(left->Pos.y, right->Pos.y);
+        // Down to the bottom of the window, less one pixel.
+        EXPECT_EQ(left->Pos.y + left->Size.y, 900 - ImGui::GetStyle().WindowPadding.y - 1);
+    }
+}
+
+TEST_F(HeadlessInterface, ANarrowWindowStillDraws)
+{
+    load(1.0f, dejavu);
+    for (const float width : {600.0f, 300.0f, 1.0f}) {
+        frame(width, 200);
+        expect_drawn(1);
+    }
+}
+
+TEST_F(HeadlessInterface, DrawsEveryFrameOfARunAndAfterIt)
+{
+    load(1.0f, dejavu);
+    frame();
+    expect_drawn();
+
+    BenchmarkConfig config;
+    config.samples_per_pixel = 1;
+    config.max_depth = 2;
+    config.tile_size = 32;
+    config.thread_count = 1;
+    config.width = 96;
+    config.height = 64;
+    state_->engine.start(config);
+    ASSERT_TRUE(state_->engine.running.load() || state_->engine.result_ready.load());
+
+    int frames_while_running = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (state_->engine.running.load() && std::chrono::steady_clock::now() < deadline) {
+        frame();
+        expect_drawn();
+        ++frames_while_running;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_FALSE(state_->engine.running.load()) << "the small run did not finish";
+    EXPECT_GT(frames_while_running, 0);
+    for (int i = 0; i < 5; ++i) {
+        frame();
+        expect_drawn();
+    }
+}
+
+} // namespace
+} // namespace tessaron
