@@ -13,21 +13,12 @@ screen_pixel=$2
 seconds=${3:-10}
 click_x=${4:-}
 click_y=${5:-}
-work=$(mktemp -d "${TMPDIR:-/tmp}/tessaron_measure.XXXXXX")
-xvfb_pid=""
-app_pid=""
-cleanup() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  wait 2>/dev/null || true
-  rm -rf "$work"
+fail() {
+  echo "$*" >&2
+  exit 1
 }
-trap cleanup EXIT
-
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb_pid=$!
-for _ in $(seq 200); do [ -s "$work/display" ] && break; sleep 0.05; done
-export DISPLAY=":$(head -n1 "$work/display")"
+source "$(dirname "$0")/../xvfb_session.sh" tessaron_measure
+start_xvfb
 
 cp "$program" "$work/tessaron"
 start_ns=$(date +%s%N)

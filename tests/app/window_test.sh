@@ -10,35 +10,12 @@ send_wm_delete=$3
 screen_pixel=$4
 
 title="Tessaron v1.0 - CPU Benchmark"
-work=$(mktemp -d "${TMPDIR:-/tmp}/tessaron_window.XXXXXX")
-xvfb_pid=""
-app_pid=""
-
-cleanup() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/../xvfb_session.sh" tessaron_window
 
 fail() {
   echo "FAIL: $*" >&2
   [ -f "$work/stderr" ] && sed 's/^/program stderr: /' "$work/stderr" >&2
   exit 1
-}
-
-start_xvfb() {
-  # Xvfb picks a free display number itself and writes it once it accepts clients.
-  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-  xvfb_pid=$!
-  for _ in $(seq 200); do
-    [ -s "$work/display" ] && break
-    kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-    sleep 0.05
-  done
-  [ -s "$work/display" ] || fail "Xvfb gave no display number"
-  export DISPLAY=":$(head -n1 "$work/display")"
 }
 
 # The program runs from a copy in the work directory, so history.json and imgui.ini land there.

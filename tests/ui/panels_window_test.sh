@@ -11,17 +11,7 @@ program=$1
 send_wm_delete=$2
 
 title="Tessaron v1.0 - CPU Benchmark"
-work=$(mktemp -d "${TMPDIR:-/tmp}/tessaron_panels.XXXXXX")
-xvfb_pid=""
-app_pid=""
-
-cleanup() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/../xvfb_session.sh" tessaron_panels
 
 fail() {
   echo "FAIL: $*" >&2
@@ -53,12 +43,7 @@ screenshot() {
 
 count_runs() { grep -c '"type"' "$work/history.json" || true; }
 
-# A private X server, which picks a free display number itself.
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 200); do [ -s "$work/display" ] && break; sleep 0.05; done
-[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(head -n1 "$work/display")"
+start_xvfb
 
 # The program runs from a copy, so that history.json lands beside it.
 cp "$program" "$work/tessaron"
