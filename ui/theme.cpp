@@ -24,7 +24,7 @@ void apply_theme()
     style.TabRounding = 4;
 
     ImVec4* c = style.Colors;
-    const ImVec4 teal{0.0f, 0.831f, 0.667f, 1.0f};
+    const ImVec4& teal = accent_teal;
     c[ImGuiCol_Text] = ImVec4(0.9f, 0.9f, 0.9f, 1.0f);
     c[ImGuiCol_TextDisabled] = ImVec4(0.5f, 0.5f, 0.5f, 1.0f);
     c[ImGuiCol_WindowBg] = ImVec4(0.051f, 0.051f, 0.051f, 1.0f);
