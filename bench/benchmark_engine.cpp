@@ -82,10 +82,13 @@ void BenchmarkEngine::start(BenchmarkConfig config)
     }
     width = config.width;
     height = config.height;
+    const std::int32_t count = count_tiles(config);
+    tile_progress_ = std::make_unique<std::atomic<TileProgress>[]>(static_cast<std::size_t>(count));
+    tile_rays_.assign(static_cast<std::size_t>(count), 0);
 
     tiles_done.exchange(0);
     // Progress shown before the run thread gets going belongs to this run.
-    tile_count.store(count_tiles(config), std::memory_order_relaxed);
+    tile_count.store(count, std::memory_order_relaxed);
     start_time.store(steady_now_ns(), std::memory_order_relaxed);
     cancel_requested.exchange(false);
     result_ready.exchange(false);
@@ -114,6 +117,11 @@ void BenchmarkEngine::copy_framebuffer(std::uint8_t* out) const
         const std::uint32_t pixel = std::atomic_ref<std::uint32_t>(word).load(std::memory_order_relaxed);
         std::memcpy(out + 4 * i, &pixel, sizeof pixel);
     }
+}
+
+TileProgress BenchmarkEngine::tile_progress(std::int32_t index) const
+{
+    return tile_progress_[static_cast<std::size_t>(index)].load(std::memory_order_acquire);
 }
 
 void BenchmarkEngine::run_internal(BenchmarkConfig config)
@@ -160,10 +168,15 @@ void BenchmarkEngine::render_tile_task(std::int32_t index, const BenchmarkConfig
     if (cancel_requested.load()) {
         return;
     }
-    const Tile& tile = tiles[static_cast<std::size_t>(index)];
-    render_tile(reinterpret_cast<std::uint8_t*>(framebuffer.data()), config.width, config.height, tile.x, tile.y,
-                tile.width, tile.height, config.samples_per_pixel, config.max_depth, scene.camera, scene.world,
-                tile_seed(static_cast<std::uint32_t>(index)));
+    const auto slot = static_cast<std::size_t>(index);
+    const Tile& tile = tiles[slot];
+    tile_progress_[slot].store(TileProgress::rendering, std::memory_order_relaxed);
+    tile_rays_[slot] = render_tile(reinterpret_cast<std::uint8_t*>(framebuffer.data()), config.width, config.height,
+                                   tile.x, tile.y, tile.width, tile.height, config.samples_per_pixel,
+                                   config.max_depth, scene.camera, scene.world,
+                                   tile_seed(static_cast<std::uint32_t>(index)));
+    // Release: whoever sees the tile done sees all of its pixels.
+    tile_progress_[slot].store(TileProgress::done, std::memory_order_release);
     tiles_done.fetch_add(1);
 }
 

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -34,6 +35,9 @@ std::vector<Tile> make_tiles(std::int32_t width, std::int32_t height, std::int32
 // Seed of the tile at index in the row-major list, in 32-bit unsigned arithmetic.
 constexpr std::uint32_t tile_seed(std::uint32_t index) { return index * 7919u + 42u; }
 
+// Where a tile of the current run stands.
+enum class TileProgress : std::uint8_t { waiting, rendering, done };
+
 // Runs one benchmark at a time in the background. The user interface reads
 // the public state every frame without locks and writes only through start,
 // cancel and by clearing result_ready.
@@ -55,6 +59,14 @@ public:
     void copy_framebuffer(std::uint8_t* out) const;
     std::size_t framebuffer_size() const { return framebuffer.size() * 4; } // in bytes
 
+    // The current run's tiles, published by the workers without locks: a
+    // tile seen done has every pixel in the framebuffer; one being rendered
+    // has some. Index from 0 to tile_count.
+    TileProgress tile_progress(std::int32_t index) const;
+    // Rays each tile of the last finished run traced (its work); valid once
+    // the run has ended, 0 for tiles it did not render.
+    std::uint64_t tile_rays(std::int32_t index) const { return tile_rays_[static_cast<std::size_t>(index)]; }
+
     std::atomic<bool> running{false};
     std::atomic<bool> cancel_requested{false};
     std::atomic<bool> result_ready{false};
@@ -72,6 +84,9 @@ private:
     // One word per pixel, bytes red, green, blue, alpha in memory: the workers
     // and the copy reach each pixel as one 32-bit atomic of its own type.
     std::vector<std::uint32_t> framebuffer;
+    // Sized by start for the run's tiles, while no run is going.
+    std::unique_ptr<std::atomic<TileProgress>[]> tile_progress_;
+    std::vector<std::uint64_t> tile_rays_; // each written by its own tile's task
     std::vector<Tile> tiles;
     std::mutex tiles_mutex;
     Scene scene;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
+#include <span>
 
 #include "bench/benchmark_engine.h"
 
@@ -26,6 +28,32 @@ constexpr BenchmarkConfig standard_config(std::int32_t thread_count)
     config.tile_size = 32;
     config.thread_count = thread_count;
     return config;
+}
+
+// Test builds only: the environment variable TESSARON_TEST_WRONG_TILES, a
+// comma-separated list of tile indices, alters one byte of each of those
+// tiles in a finished image before it is checked, so that tests can follow a
+// wrong image through the programs. The shipped programs ignore it.
+inline void apply_test_faults([[maybe_unused]] std::span<std::uint8_t> rgba,
+                              [[maybe_unused]] const BenchmarkConfig& config)
+{
+#ifdef TESSARON_SMALL_STANDARD_WORKLOAD
+    const char* list = std::getenv("TESSARON_TEST_WRONG_TILES");
+    if (list == nullptr)
+        return;
+    const std::vector<Tile> tiles = make_tiles(config.width, config.height, config.tile_size);
+    for (char* end = nullptr; *list != '\0'; list = *end == ',' ? end + 1 : end) {
+        const long index = std::strtol(list, &end, 10);
+        if (end == list)
+            return;
+        if (index < 0 || static_cast<std::size_t>(index) >= tiles.size())
+            continue;
+        const Tile& tile = tiles[static_cast<std::size_t>(index)];
+        const std::size_t offset = (static_cast<std::size_t>(tile.y) * config.width + tile.x) * 4;
+        if (offset < rgba.size())
+            rgba[offset] ^= 1u;
+    }
+#endif
 }
 
 } // namespace tessaron

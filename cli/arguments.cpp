@@ -66,7 +66,7 @@ std::optional<int> parse_arguments(int argc, char** argv, CliOptions& options)
                  "tessaron-cli"};
     app.set_version_flag("--version", "tessaron-cli " TESSARON_VERSION);
     app.footer("Exit status: 0 done, 1 an output could not be written, 2 bad arguments, "
-               "130 interrupted, 143 terminated.");
+               "3 an image was wrong, 130 interrupted, 143 terminated.");
 
     std::string mode_text;
     std::string threads_text;
@@ -85,10 +85,22 @@ std::optional<int> parse_arguments(int argc, char** argv, CliOptions& options)
     app.add_option("--png", options.png_path, "Write the last run's image as PNG")->type_name("FILE");
     app.add_option("--rgba", options.rgba_path, "Write the last run's image as raw RGBA bytes, rows top to bottom")
         ->type_name("FILE");
+    CLI::Option* tile_work =
+        app.add_option("--tile-work", options.tile_work_path,
+                       "Write the last run's work per tile (rays traced), one line per tile in row-major order")
+            ->type_name("FILE");
+    CLI::Option* verify =
+        app.add_option("--verify", options.verify_path,
+                       "Check a raw RGBA image against the known-correct one of the workload (standard, "
+                       "--quick or --size/--spp/--depth) instead of running")
+            ->type_name("FILE");
     app.add_flag("--json", options.json, "Print the results as one JSON object, nothing else on stdout");
     bool no_record = false;
     app.add_flag("--no-record", no_record, "Do not store the results in the history");
-    app.add_flag("--history", options.show_history, "Print the stored results, newest first, and exit");
+    CLI::Option* history =
+        app.add_flag("--history", options.show_history, "Print the stored results, newest first, and exit");
+    verify->excludes(history)->excludes("--png")->excludes("--rgba")->excludes(tile_work)->excludes("--mode")
+        ->excludes("--threads")->excludes("--no-record");
 
     try {
         app.parse(argc, argv);

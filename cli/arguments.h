@@ -17,6 +17,8 @@ struct CliOptions {
     std::int32_t max_depth = 0;
     std::string png_path;
     std::string rgba_path;
+    std::string tile_work_path;
+    std::string verify_path; // check this raw RGBA file instead of running
     bool json = false;
     bool record = true;
     bool show_history = false;

@@ -13,6 +13,8 @@
 #include <unistd.h>
 
 #include "bench/benchmark_engine.h"
+#include "bench/image_check.h"
+#include "bench/known_image.h"
 #include "bench/sha256.h"
 #include "bench/standard_workload.h"
 #include "cli/arguments.h"
@@ -41,7 +43,7 @@ std::int64_t steady_now_ns()
         .count();
 }
 
-ProgressSnapshot snapshot(const BenchmarkEngine& engine, std::int64_t previous_start)
+ProgressSnapshot snapshot(const BenchmarkEngine& engine, std::int64_t previous_start, const KnownImage* known)
 {
     ProgressSnapshot s;
     const std::int64_t start = engine.start_time.load();
@@ -50,6 +52,9 @@ ProgressSnapshot snapshot(const BenchmarkEngine& engine, std::int64_t previous_s
         s.tile_count = engine.tile_count.load();
         s.tiles_done = engine.tiles_done.load();
         s.elapsed_seconds = static_cast<double>(steady_now_ns() - start) * 1e-9;
+        if (known != nullptr) {
+            s.work_fraction = work_done_fraction(engine, *known);
+        }
     }
     return s;
 }
@@ -67,6 +72,7 @@ std::optional<BenchmarkResult> run_once(BenchmarkEngine& engine, const Benchmark
         engine.start(config);
     }
     ProgressDisplay display(label, terminal);
+    const KnownImage* known = find_known_image(config);
     bool cancelled = false;
     // Ten polls a second at most: the processor belongs to the workers.
     while (engine.running.load()) {
@@ -74,10 +80,10 @@ std::optional<BenchmarkResult> run_once(BenchmarkEngine& engine, const Benchmark
             engine.cancel();
             cancelled = true;
         }
-        display.update(snapshot(engine, previous_start));
+        display.update(snapshot(engine, previous_start, known));
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    display.update(snapshot(engine, previous_start));
+    display.update(snapshot(engine, previous_start, known));
     display.finish();
     if (stop_exit_status() != 0 || !engine.result_ready.load()) {
         return std::nullopt;
@@ -118,9 +124,45 @@ int interrupted()
     return stop_exit_status();
 }
 
+BenchmarkConfig requested_workload(const CliOptions& options)
+{
+    BenchmarkConfig config = standard_config(1);
+    config.width = options.width;
+    config.height = options.height;
+    config.samples_per_pixel = options.samples_per_pixel;
+    config.max_depth = options.max_depth;
+    return config;
+}
+
+// Checks a raw RGBA file against the known image of the requested workload.
+int verify(const CliOptions& options)
+{
+    const BenchmarkConfig config = requested_workload(options);
+    const KnownImage* known = find_known_image(config);
+    if (known == nullptr) {
+        return usage_error("no known image for " + describe_workload(config) + " to verify against");
+    }
+    std::vector<std::uint8_t> image;
+    if (const std::string problem = read_file(options.verify_path, image); !problem.empty()) {
+        return usage_error(problem);
+    }
+    const std::size_t expected = static_cast<std::size_t>(config.width) * config.height * 4;
+    if (image.size() != expected) {
+        return usage_error(options.verify_path + " holds " + std::to_string(image.size()) + " bytes; an image of " +
+                           describe_workload(config) + " has " + std::to_string(expected));
+    }
+    const ImageCheck check = check_image(*known, image);
+    if (options.json) {
+        print_verification_json(std::cout, check);
+    } else {
+        print_verification(std::cout, check, config);
+    }
+    return check.outcome == Verification::verified ? 0 : 3;
+}
+
 int run(const CliOptions& options)
 {
-    for (const std::string& path : {options.png_path, options.rgba_path}) {
+    for (const std::string& path : {options.png_path, options.rgba_path, options.tile_work_path}) {
         if (!path.empty()) {
             if (const std::string problem = check_writable(path); !problem.empty()) {
                 return usage_error(problem);
@@ -132,15 +174,10 @@ int run(const CliOptions& options)
     SystemInfo info = probe_system_info();
     probe_graphics_adapter(info);
 
-    BenchmarkConfig config = standard_config(1);
-    config.width = options.width;
-    config.height = options.height;
-    config.samples_per_pixel = options.samples_per_pixel;
-    config.max_depth = options.max_depth;
+    BenchmarkConfig config = requested_workload(options);
     const bool standard = is_standard(config);
     if (!standard) {
-        std::cerr << "tessaron-cli: " << custom_workload_note << " (" << config.width << "x" << config.height
-                  << ", " << config.samples_per_pixel << " samples, depth " << config.max_depth
+        std::cerr << "tessaron-cli: " << custom_workload_note << " (" << describe_workload(config)
                   << "); it is not recorded\n";
     }
 
@@ -159,7 +196,9 @@ int run(const CliOptions& options)
     BenchmarkEngine engine;
     std::vector<RunReport> runs;
     std::vector<std::uint8_t> image;
+    std::vector<std::uint64_t> tile_rays;
     bool record_failed = false;
+    bool image_wrong = false;
     for (std::size_t i = 0; i < thread_counts.size(); ++i) {
         config.thread_count = thread_counts[i];
         const bool multi_core = options.mode == RunMode::multi || i == 1;
@@ -175,9 +214,15 @@ int run(const CliOptions& options)
         }
         image.resize(engine.framebuffer_size());
         engine.copy_framebuffer(image.data());
+        apply_test_faults(image, config);
 
-        RunReport report{config, *result, sha256_hex(image), multi_core, false};
-        if (standard && options.record) {
+        // Outside the timed interval: the score stands only if the work was right.
+        RunReport report{config, *result, sha256_hex(image), multi_core, false, check_image(config, image)};
+        if (report.check.outcome == Verification::wrong) {
+            image_wrong = true;
+            std::cerr << "tessaron-cli: the " << label << " run's image is wrong"
+                      << (standard && options.record ? "; it is not recorded" : "") << '\n';
+        } else if (standard && options.record) {
             const StopSignalsBlocked blocked; // the history file is never left half-written
             report.recorded = record(*result, info);
             if (!report.recorded) {
@@ -188,6 +233,10 @@ int run(const CliOptions& options)
         }
         runs.push_back(std::move(report));
     }
+    const std::int32_t tile_count = engine.tile_count.load();
+    for (std::int32_t i = 0; i < tile_count; ++i) {
+        tile_rays.push_back(engine.tile_rays(i));
+    }
 
     const StopSignalsBlocked blocked; // the run is complete; finish what it produced
     if (options.json) {
@@ -197,12 +246,27 @@ int run(const CliOptions& options)
     }
     std::cout.flush();
 
-    int status = record_failed ? 1 : 0;
+    int status = image_wrong ? 3 : record_failed ? 1 : 0;
+    const auto output_failed = [&status](const std::string& problem) {
+        std::cerr << "tessaron-cli: " << problem << '\n';
+        if (status == 0) {
+            status = 1;
+        }
+    };
     const BenchmarkConfig& last = runs.back().config;
     if (!options.rgba_path.empty()) {
         if (const std::string problem = write_file(options.rgba_path, image); !problem.empty()) {
-            std::cerr << "tessaron-cli: " << problem << '\n';
-            status = 1;
+            output_failed(problem);
+        }
+    }
+    if (!options.tile_work_path.empty()) {
+        std::string text;
+        for (const std::uint64_t rays : tile_rays) {
+            text += std::to_string(rays) + '\n';
+        }
+        if (const std::string problem = write_file(options.tile_work_path, {text.begin(), text.end()});
+            !problem.empty()) {
+            output_failed(problem);
         }
     }
     if (!options.png_path.empty()) {
@@ -210,8 +274,7 @@ int run(const CliOptions& options)
         const std::string problem =
             png.empty() ? "cannot encode the image as PNG" : write_file(options.png_path, png);
         if (!problem.empty()) {
-            std::cerr << "tessaron-cli: " << problem << '\n';
-            status = 1;
+            output_failed(problem);
         }
     }
     return status;
@@ -231,6 +294,9 @@ int main(int argc, char** argv)
         history.load();
         tessaron::print_history(std::cout, history);
         return 0;
+    }
+    if (!options.verify_path.empty()) {
+        return tessaron::verify(options);
     }
     return tessaron::run(options);
 }

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -66,6 +68,19 @@ std::string write_file(const std::string& path, const std::vector<std::uint8_t>&
     if (error != 0) {
         ::unlink(path.c_str());
         return "cannot write " + path + ": " + std::strerror(error);
+    }
+    return {};
+}
+
+std::string read_file(const std::string& path, std::vector<std::uint8_t>& bytes)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return "cannot read " + path + ": " + std::strerror(errno);
+    }
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        return "cannot read " + path;
     }
     return {};
 }

@@ -18,18 +18,44 @@ std::string format_duration(double seconds)
     return text;
 }
 
+namespace {
+
+double fraction_done(const ProgressSnapshot& snapshot)
+{
+    if (snapshot.work_fraction) {
+        return *snapshot.work_fraction;
+    }
+    return snapshot.tile_count > 0 ? static_cast<double>(snapshot.tiles_done) / snapshot.tile_count : 0.0;
+}
+
+} // namespace
+
+double work_done_fraction(const BenchmarkEngine& engine, const KnownImage& known)
+{
+    std::uint64_t total = 0;
+    std::uint64_t done = 0;
+    const std::int32_t count = engine.tile_count.load();
+    for (std::size_t i = 0; i < known.tiles.size(); ++i) {
+        total += known.tiles[i].rays;
+        if (static_cast<std::int32_t>(i) < count &&
+            engine.tile_progress(static_cast<std::int32_t>(i)) == TileProgress::done) {
+            done += known.tiles[i].rays;
+        }
+    }
+    return total > 0 ? static_cast<double>(done) / static_cast<double>(total) : 0.0;
+}
+
 std::string format_progress(const std::string& label, const ProgressSnapshot& snapshot)
 {
     if (snapshot.preparing) {
         return label + "  preparing the scene";
     }
-    const double fraction =
-        snapshot.tile_count > 0 ? static_cast<double>(snapshot.tiles_done) / snapshot.tile_count : 0.0;
+    const double fraction = fraction_done(snapshot);
     char text[160];
     std::snprintf(text, sizeof text, "%d/%d tiles  %5.1f %%  elapsed %s", snapshot.tiles_done,
                   snapshot.tile_count, fraction * 100.0, format_duration(snapshot.elapsed_seconds).c_str());
     std::string line = label + "  " + text;
-    if (snapshot.tiles_done > 0 && snapshot.tiles_done < snapshot.tile_count) {
+    if (snapshot.tiles_done > 0 && snapshot.tiles_done < snapshot.tile_count && fraction > 0.0) {
         const double left = snapshot.elapsed_seconds * (1.0 - fraction) / fraction;
         line += "  left " + format_duration(left);
     }
@@ -52,8 +78,7 @@ void ProgressDisplay::update(const ProgressSnapshot& snapshot)
     if (snapshot.preparing || snapshot.tile_count <= 0) {
         return;
     }
-    const std::int32_t tenths =
-        static_cast<std::int32_t>(std::int64_t{snapshot.tiles_done} * 10 / snapshot.tile_count);
+    const auto tenths = static_cast<std::int32_t>(fraction_done(snapshot) * 10.0);
     if (tenths > tenths_shown_) {
         tenths_shown_ = tenths;
         std::fprintf(stderr, "%s\n", line.c_str());

@@ -1,7 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+
+#include "bench/benchmark_engine.h"
+#include "bench/known_image.h"
 
 namespace tessaron {
 
@@ -10,16 +14,24 @@ struct ProgressSnapshot {
     std::int32_t tiles_done = 0;
     std::int32_t tile_count = 0;
     double elapsed_seconds = 0.0;
+    // Share of the run's work done, when each tile's work is known: tiles
+    // differ in cost (the sky is cheap), so this, not the tile count, tells
+    // how far the run has come.
+    std::optional<double> work_fraction;
 };
+
+// The share of the run's work in its finished tiles, by the known work of each.
+double work_done_fraction(const BenchmarkEngine& engine, const KnownImage& known);
 
 // "0:07", "12:34", "1:02:03".
 std::string format_duration(double seconds);
 
-// "single-core  123/2040 tiles   6.0 %  elapsed 0:12  left 3:08".
+// "single-core  123/2040 tiles   6.0 %  elapsed 0:12  left 3:08": the
+// percentage and the time left by work when it is known, else by tiles.
 std::string format_progress(const std::string& label, const ProgressSnapshot& snapshot);
 
 // Shows a run's progress on stderr: on a terminal one line redrawn in place,
-// elsewhere a plain line at every tenth of the tiles.
+// elsewhere a plain line at every tenth of the run.
 class ProgressDisplay {
 public:
     ProgressDisplay(std::string label, bool terminal);

@@ -17,8 +17,63 @@ std::string fixed(double value, int decimals)
 
 std::string or_dash(const std::string& text) { return text.empty() ? "-" : text; }
 
+nlohmann::json verified_json(const ImageCheck& check)
+{
+    if (check.outcome == Verification::unknown) {
+        return nullptr;
+    }
+    return check.outcome == Verification::verified;
+}
+
 
 } // namespace
+
+std::string describe_workload(const BenchmarkConfig& config)
+{
+    return std::to_string(config.width) + "x" + std::to_string(config.height) + ", " +
+           std::to_string(config.samples_per_pixel) + (config.samples_per_pixel == 1 ? " sample" : " samples") +
+           ", depth " + std::to_string(config.max_depth);
+}
+
+std::string describe_check(const ImageCheck& check, const BenchmarkConfig& config)
+{
+    switch (check.outcome) {
+    case Verification::verified:
+        return "image verified";
+    case Verification::unknown:
+        return "image not verified: no known image for this workload";
+    case Verification::wrong:
+        break;
+    }
+    std::string text = "IMAGE WRONG: " + std::to_string(check.wrong_tiles.size()) + " of " +
+                       std::to_string(check.tile_count) + " tiles differ";
+    const std::vector<Tile> tiles = make_tiles(config.width, config.height, config.tile_size);
+    const std::int32_t first = check.wrong_tiles.front();
+    if (first >= 0 && static_cast<std::size_t>(first) < tiles.size()) {
+        const Tile& tile = tiles[static_cast<std::size_t>(first)];
+        text += " (first: tile " + std::to_string(first) + " at " + std::to_string(tile.x) + "," +
+                std::to_string(tile.y) + ")";
+    }
+    return text;
+}
+
+void print_verification(std::ostream& out, const ImageCheck& check, const BenchmarkConfig& config)
+{
+    out << describe_check(check, config) << '\n';
+    if (check.outcome == Verification::wrong) {
+        out << "wrong tiles:";
+        for (const std::int32_t tile : check.wrong_tiles) {
+            out << ' ' << tile;
+        }
+        out << '\n';
+    }
+}
+
+void print_verification_json(std::ostream& out, const ImageCheck& check)
+{
+    const nlohmann::json document = {{"verified", verified_json(check)}, {"wrong_tiles", check.wrong_tiles}};
+    out << document.dump(2) << '\n';
+}
 
 void print_summary(std::ostream& out, const SystemInfo& info, const std::vector<RunReport>& runs,
                    bool standard_workload, const std::string& history_path)
@@ -33,8 +88,7 @@ void print_summary(std::ostream& out, const SystemInfo& info, const std::vector<
         return;
     }
     const BenchmarkConfig& config = runs.front().config;
-    out << "Workload     " << config.width << "x" << config.height << ", " << config.samples_per_pixel
-        << " samples, depth " << config.max_depth
+    out << "Workload     " << describe_workload(config)
         << (standard_workload ? " (standard)" : std::string(" (") + custom_workload_note + ")") << "\n\n";
     for (const RunReport& run : runs) {
         char line[160];
@@ -42,6 +96,8 @@ void print_summary(std::ostream& out, const SystemInfo& info, const std::vector<
                       run.result.score, run.result.time_seconds, run.result.threads,
                       run.result.threads == 1 ? "" : "s");
         out << line << '\n';
+        out << "             " << describe_check(run.check, run.config)
+            << (run.check.outcome == Verification::wrong && standard_workload ? "; not recorded" : "") << '\n';
     }
     if (runs.size() == 2 && runs[0].result.score > 0) {
         const double ratio = static_cast<double>(runs[1].result.score) / runs[0].result.score;
@@ -82,6 +138,8 @@ void print_json(std::ostream& out, const SystemInfo& info, const std::vector<Run
             {"spp", run.config.samples_per_pixel},
             {"depth", run.config.max_depth},
             {"image_sha256", run.image_sha256},
+            {"verified", verified_json(run.check)},
+            {"wrong_tiles", run.check.wrong_tiles},
             {"recorded", run.recorded},
         });
     }

@@ -3,18 +3,66 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <cfloat>
 #include <cmath>
 #include <numbers>
 
+#include <xmmintrin.h>
+
 #include "render/material.h"
+#include "render/portable_tan.h"
 
 namespace tessaron {
 
 static_assert(std::endian::native == std::endian::little, "pixels are packed red-first in memory");
+// Every double operation is rounded to double as it happens, as on SSE2; an
+// x87 build would keep extra bits in registers and change the image.
+static_assert(FLT_EVAL_METHOD == 0, "the image needs floating point evaluated in its own precision");
+
+namespace {
+
+// The processor's default floating-point mode: round to nearest, subnormal
+// numbers kept, all exceptions masked. A thread inherits its creator's mode,
+// and a library loaded into the window program could have set another one
+// (flush-to-zero, say), which would change the image; render_tile works in
+// this mode whatever it was called in, and restores the caller's afterwards.
+class DefaultFloatingPointMode {
+public:
+    DefaultFloatingPointMode() : saved_(_mm_getcsr()) { _mm_setcsr(default_mode); }
+    ~DefaultFloatingPointMode() { _mm_setcsr(saved_); }
+    DefaultFloatingPointMode(const DefaultFloatingPointMode&) = delete;
+    DefaultFloatingPointMode& operator=(const DefaultFloatingPointMode&) = delete;
+
+private:
+    static constexpr unsigned int default_mode = 0x1f80;
+    unsigned int saved_;
+};
+
+Vec3 trace(const Ray& ray, const Hittable& world, std::int32_t depth, Rng& rng, std::uint64_t& rays)
+{
+    if (depth <= 0)
+        return {};
+
+    ++rays;
+    HitRecord record;
+    if (!world.intersect(ray, HitRange{0.001, 1e30}, record)) {
+        const double a = 0.5 * (unit_vector(ray.direction).y + 1.0);
+        return (1.0 - a) * Vec3{1.0, 1.0, 1.0} + a * Vec3{0.5, 0.7, 1.0};
+    }
+
+    const Vec3 emitted = record.material->emission();
+    Vec3 attenuation{};
+    Ray scattered{};
+    if (record.material->scatter(ray, record, attenuation, scattered, rng))
+        return emitted + attenuation * trace(scattered, world, depth - 1, rng, rays);
+    return emitted;
+}
+
+} // namespace
 
 void Camera::initialise()
 {
-    const double h = std::tan(vertical_fov * std::numbers::pi / 360.0);
+    const double h = portable_tan(vertical_fov * std::numbers::pi / 360.0);
     const double viewport_height = 2.0 * h;
     const double viewport_width = viewport_height * image_width / image_height;
 
@@ -32,21 +80,8 @@ void Camera::initialise()
 
 Vec3 ray_colour(const Ray& ray, const Hittable& world, std::int32_t depth, Rng& rng)
 {
-    if (depth <= 0)
-        return {};
-
-    HitRecord record;
-    if (!world.intersect(ray, HitRange{0.001, 1e30}, record)) {
-        const double a = 0.5 * (unit_vector(ray.direction).y + 1.0);
-        return (1.0 - a) * Vec3{1.0, 1.0, 1.0} + a * Vec3{0.5, 0.7, 1.0};
-    }
-
-    const Vec3 emitted = record.material->emission();
-    Vec3 attenuation{};
-    Ray scattered{};
-    if (record.material->scatter(ray, record, attenuation, scattered, rng))
-        return emitted + attenuation * ray_colour(scattered, world, depth - 1, rng);
-    return emitted;
+    std::uint64_t rays = 0;
+    return trace(ray, world, depth, rng, rays);
 }
 
 std::uint8_t colour_to_byte(double mean)
@@ -56,12 +91,14 @@ std::uint8_t colour_to_byte(double mean)
     return static_cast<std::uint8_t>(static_cast<int>(256.0 * g));
 }
 
-void render_tile(std::uint8_t* framebuffer, std::int32_t image_width, std::int32_t image_height,
+std::uint64_t render_tile(std::uint8_t* framebuffer, std::int32_t image_width, std::int32_t image_height,
                  std::int32_t tile_x, std::int32_t tile_y, std::int32_t tile_width, std::int32_t tile_height,
                  std::int32_t samples_per_pixel, std::int32_t max_depth, const Camera& camera,
                  const Hittable& world, std::uint32_t seed)
 {
+    const DefaultFloatingPointMode mode;
     Rng rng(seed);
+    std::uint64_t rays = 0;
     // The sums are formed in 64 bits so that a far-off tile cannot overflow.
     const auto x_end = static_cast<std::int32_t>(
         std::min<std::int64_t>(image_width, std::int64_t{tile_x} + tile_width));
@@ -81,7 +118,7 @@ void render_tile(std::uint8_t* framebuffer, std::int32_t image_width, std::int32
                 const Vec3 sample = camera.first_pixel_centre + (x + u2 - 0.5) * camera.pixel_step_across +
                                     (y + u1 - 0.5) * camera.pixel_step_down;
                 const Ray ray{camera.position, sample - camera.position};
-                sum += ray_colour(ray, world, max_depth, rng);
+                sum += trace(ray, world, max_depth, rng, rays);
             }
             // Bytes in memory order red, green, blue, alpha.
             const std::uint32_t r = colour_to_byte(sum.x * scale);
@@ -92,6 +129,7 @@ void render_tile(std::uint8_t* framebuffer, std::int32_t image_width, std::int32
             std::atomic_ref<std::uint32_t>(*word).store(pixel, std::memory_order_relaxed);
         }
     }
+    return rays;
 }
 
 } // namespace tessaron

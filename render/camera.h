@@ -34,7 +34,9 @@ Vec3 ray_colour(const Ray& ray, const Hittable& world, std::int32_t depth, Rng& 
 // address is 4-byte aligned. Each pixel is published with one relaxed 32-bit
 // atomic store, so a reader copying concurrently with relaxed loads sees whole
 // pixels. Allocates nothing; bytes outside the tile are left untouched.
-void render_tile(std::uint8_t* framebuffer, std::int32_t image_width, std::int32_t image_height,
+// Returns the rays traced (each one tested against the whole world): the
+// tile's work, the same on every machine.
+std::uint64_t render_tile(std::uint8_t* framebuffer, std::int32_t image_width, std::int32_t image_height,
                  std::int32_t tile_x, std::int32_t tile_y, std::int32_t tile_width, std::int32_t tile_height,
                  std::int32_t samples_per_pixel, std::int32_t max_depth, const Camera& camera,
                  const Hittable& world, std::uint32_t seed);

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "bench/benchmark_engine.h"
+#include "bench/image_check.h"
 #include "history/result_history.h"
 #include "sysinfo/system_info.h"
 #include "ui/graphics_state.h"
@@ -21,6 +23,12 @@ struct AppState {
     GraphicsState* graphics = nullptr; // absent when drawn headless
     std::int32_t single_score = 0;
     std::int32_t multi_score = 0;
+    // How the image of the run behind each large score checked out; unknown
+    // for a score that came from the stored history.
+    ImageCheck single_check;
+    ImageCheck multi_check;
+    // The tiles of the last finished run whose image was wrong, outlined on the preview.
+    std::vector<Tile> wrong_tiles;
     bool run_both_active = false;
     bool run_both_single_done = false;
     ImFont* body_font = nullptr;

@@ -23,16 +23,30 @@ bool start_run(AppState& state, std::int32_t thread_count)
     if (state.engine.running.load())
         return false;
     const BenchmarkConfig config = standard_config(thread_count);
+    state.wrong_tiles.clear();
     if (state.graphics != nullptr)
         create_preview_texture(*state.graphics, config.width, config.height);
     state.engine.start(config);
     return true;
 }
 
-BenchmarkResult record_result(AppState& state)
+FinishedRun record_result(AppState& state)
 {
     BenchmarkResult result = state.engine.result;
     state.engine.result_ready.exchange(false);
+
+    // A copy, so that what is checked cannot change while it is checked.
+    const BenchmarkConfig config = standard_config(result.threads);
+    std::vector<std::uint8_t> image(state.engine.framebuffer_size());
+    state.engine.copy_framebuffer(image.data());
+    apply_test_faults(image, config);
+    ImageCheck check = check_image(config, image);
+    if (check.outcome == Verification::wrong) {
+        const std::vector<Tile> tiles = make_tiles(config.width, config.height, config.tile_size);
+        for (const std::int32_t index : check.wrong_tiles)
+            state.wrong_tiles.push_back(tiles[static_cast<std::size_t>(index)]);
+        return {result, std::move(check)};
+    }
 
     // The entry keeps its default resolution and samples: only the standard
     // workload is ever recorded.
@@ -44,7 +58,7 @@ BenchmarkResult record_result(AppState& state)
     entry.time_seconds = result.time_seconds;
     entry.threads = result.threads;
     state.history.append(std::move(entry));
-    return result;
+    return {result, std::move(check)};
 }
 
 bool take_finished_run(AppState& state)
@@ -53,25 +67,81 @@ bool take_finished_run(AppState& state)
     if (engine.running.load() || !engine.result_ready.load())
         return false;
 
+    const auto show_single = [&state](FinishedRun run) {
+        state.single_score = run.result.score;
+        state.single_check = std::move(run.check);
+    };
+    const auto show_multi = [&state](FinishedRun run) {
+        state.multi_score = run.result.score;
+        state.multi_check = std::move(run.check);
+    };
     if (state.run_both_active) {
         if (!state.run_both_single_done) {
-            state.single_score = record_result(state).score;
+            show_single(record_result(state));
             state.run_both_single_done = true;
             return start_run(state, hardware_thread_count());
         }
-        state.multi_score = record_result(state).score;
+        show_multi(record_result(state));
         state.run_both_active = false;
         state.run_both_single_done = false;
         return false;
     }
 
-    const BenchmarkResult result = record_result(state);
-    if (result.type == "single")
-        state.single_score = result.score;
+    FinishedRun run = record_result(state);
+    if (run.result.type == "single")
+        show_single(std::move(run));
     else
-        state.multi_score = result.score;
+        show_multi(std::move(run));
     return false;
 }
+
+namespace {
+
+// A small check mark in the accent colour, as high as the current line, for
+// a score whose image was verified.
+void draw_verified_mark()
+{
+    const float size = ImGui::GetTextLineHeight();
+    const ImVec2 p = ImGui::GetCursorScreenPos();
+    const ImVec2 points[3] = {ImVec2(p.x + size * 0.15f, p.y + size * 0.55f),
+                              ImVec2(p.x + size * 0.4f, p.y + size * 0.8f),
+                              ImVec2(p.x + size * 0.85f, p.y + size * 0.25f)};
+    ImGui::GetWindowDrawList()->AddPolyline(points, 3, accent_teal_packed, 0, size * 0.12f);
+    ImGui::Dummy(ImVec2(size, size));
+    if (ImGui::IsItemHovered())
+        ImGui::SetTooltip("image verified: every tile is the known-correct one");
+}
+
+// "SC:" or "MC:" and the large score, with what the check of its image found.
+void draw_score_row(const char* label, std::int32_t score, const ImVec4& colour, const ImageCheck& check,
+                    ImFont* score_font)
+{
+    const bool wrong = check.outcome == Verification::wrong;
+    if (score_font != nullptr)
+        ImGui::PushFont(score_font);
+    ImGui::TextColored(label_grey, "%s", label);
+    ImGui::SameLine();
+    if (score > 0)
+        ImGui::TextColored(wrong ? wrong_red : colour, "%d", score);
+    else
+        ImGui::TextColored(ImVec4(0.3f, 0.3f, 0.3f, 1.0f), "---");
+    if (score_font != nullptr)
+        ImGui::PopFont();
+    if (score <= 0)
+        return;
+    if (check.outcome == Verification::verified) {
+        ImGui::SameLine();
+        draw_verified_mark();
+    } else if (wrong) {
+        const std::size_t n = check.wrong_tiles.size();
+        ImGui::TextColored(wrong_red, "image wrong: %zu tile%s", n, n == 1 ? "" : "s");
+        if (ImGui::IsItemHovered())
+            ImGui::SetTooltip("The run's image differs from the known-correct one,\n"
+                              "so its score was not recorded.");
+    }
+}
+
+} // namespace
 
 void draw_benchmark_panel(AppState& state)
 {
@@ -125,23 +195,8 @@ void draw_score_panel(AppState& state, ImFont* score_font)
     section_header("SCORE", accent_teal);
     ImGui::Spacing();
 
-    const ImVec4 none_grey(0.3f, 0.3f, 0.3f, 1.0f);
-    if (score_font != nullptr)
-        ImGui::PushFont(score_font);
-    ImGui::TextColored(label_grey, "SC:");
-    ImGui::SameLine();
-    if (state.single_score > 0)
-        ImGui::TextColored(accent_teal, "%d", state.single_score);
-    else
-        ImGui::TextColored(none_grey, "---");
-    ImGui::TextColored(label_grey, "MC:");
-    ImGui::SameLine();
-    if (state.multi_score > 0)
-        ImGui::TextColored(accent_orange, "%d", state.multi_score);
-    else
-        ImGui::TextColored(none_grey, "---");
-    if (score_font != nullptr)
-        ImGui::PopFont();
+    draw_score_row("SC:", state.single_score, accent_teal, state.single_check, score_font);
+    draw_score_row("MC:", state.multi_score, accent_orange, state.multi_check, score_font);
 
     if (state.history.entries().empty())
         return;

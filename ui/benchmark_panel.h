@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "bench/benchmark_result.h"
+#include "bench/image_check.h"
 #include "ui/app_state.h"
 
 namespace tessaron {
@@ -16,9 +17,17 @@ std::int32_t hardware_thread_count();
 // progress.
 bool start_run(AppState& state, std::int32_t thread_count);
 
+// A finished run as the panel took it.
+struct FinishedRun {
+    BenchmarkResult result;
+    ImageCheck check; // its image against the known-correct one
+};
+
 // Takes the engine's finished result (running false, result_ready true),
-// clears result_ready, appends its history entry and returns the result.
-BenchmarkResult record_result(AppState& state);
+// clears result_ready and checks the run's image; unless the image is wrong,
+// appends the run's history entry: the history holds only runs whose work
+// was right. The wrong tiles, if any, are kept for the preview.
+FinishedRun record_result(AppState& state);
 
 // The benchmark panel without its buttons: when the engine is idle, records a
 // finished result, sets the large score it belongs to and moves a run-both

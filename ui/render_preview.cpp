@@ -45,6 +45,18 @@ void upload_preview(AppState& state)
     graphics->device.update_texture(graphics->preview_texture, graphics->preview_pixels.data(), w, h);
 }
 
+// Red frames over the tiles of a finished run whose image was wrong; origin
+// is the image's top-left corner on screen, scale its screen pixels per image pixel.
+void outline_wrong_tiles(const AppState& state, ImVec2 origin, float scale)
+{
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    for (const Tile& tile : state.wrong_tiles) {
+        const ImVec2 min(origin.x + static_cast<float>(tile.x) * scale, origin.y + static_cast<float>(tile.y) * scale);
+        const ImVec2 max(min.x + static_cast<float>(tile.width) * scale, min.y + static_cast<float>(tile.height) * scale);
+        draw->AddRect(min, max, wrong_red_packed, 0.0f, 0, 2.0f);
+    }
+}
+
 } // namespace
 
 void create_preview_texture(GraphicsState& graphics, std::int32_t width, std::int32_t height)
@@ -98,6 +110,7 @@ void draw_render_preview(AppState& state)
             ImGui::SetCursorPosX(ImGui::GetCursorPosX() + fit.offset_x);
         ImGui::Image(graphics->preview_texture, ImVec2(fit.width, fit.height), ImVec2(0, 0), ImVec2(1, 1),
                      ImVec4(1, 1, 1, 1), ImVec4(0, 0, 0, 0));
+        outline_wrong_tiles(state, ImGui::GetItemRectMin(), fit.width / static_cast<float>(graphics->preview_width));
         return;
     }
 

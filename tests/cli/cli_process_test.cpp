@@ -182,12 +182,18 @@ protected:
     }
 
     // Outputs land in work/, which is also the current directory.
-    Process start(const fs::path& exe, const std::vector<std::string>& args)
+    Process start(const fs::path& exe, const std::vector<std::string>& args,
+                  std::vector<std::string> environment = {})
     {
-        return Process(exe, args, work(), root / "io",
-                       {"XDG_DATA_HOME=" + (root / "xdg").string(), "HOME=" + root.string()});
+        environment.push_back("XDG_DATA_HOME=" + (root / "xdg").string());
+        environment.push_back("HOME=" + root.string());
+        return Process(exe, args, work(), root / "io", environment);
     }
-    Finished run(const fs::path& exe, const std::vector<std::string>& args) { return start(exe, args).wait(); }
+    Finished run(const fs::path& exe, const std::vector<std::string>& args,
+                 const std::vector<std::string>& environment = {})
+    {
+        return start(exe, args, environment).wait();
+    }
 
     json run_json(const fs::path& exe, const std::vector<std::string>& args)
     {
@@ -319,6 +325,8 @@ TEST_F(CliRun, JsonHoldsTheMachineAndEveryRun)
         EXPECT_EQ(run["spp"], 2);
         EXPECT_EQ(run["depth"], 8);
         EXPECT_TRUE(is_sha256_hex(run["image_sha256"].get<std::string>())) << run["image_sha256"];
+        EXPECT_TRUE(run["verified"].is_null()) << "no known image for a custom workload";
+        EXPECT_EQ(run["wrong_tiles"], json::array());
         EXPECT_EQ(run["recorded"], false);
     }
     EXPECT_EQ(runs[0]["image_sha256"], runs[1]["image_sha256"]);
@@ -408,6 +416,80 @@ TEST_F(CliRun, OnlyTheStandardWorkloadIsRecorded)
     EXPECT_EQ(text.exit_code, 0) << text.err;
     EXPECT_NE(text.out.find("Recorded in  " + history().string()), std::string::npos) << text.out;
     EXPECT_EQ(json::parse(read_file(history()))["runs"].size(), 2u);
+}
+
+TEST_F(CliRun, TheStandardImageIsVerifiedAndAWrongOneIsNeitherRecordedNorPassed)
+{
+    const json verified = run_json(test_workload_cli, {"--threads", "2"});
+    for (const json& run : verified["runs"]) {
+        EXPECT_EQ(run["verified"], true);
+        EXPECT_EQ(run["wrong_tiles"], json::array());
+        EXPECT_EQ(run["recorded"], true);
+    }
+    const Finished text = run(test_workload_cli, {"--mode", "single"});
+    EXPECT_EQ(text.exit_code, 0) << text.err;
+    EXPECT_NE(text.out.find("             image verified\n"), std::string::npos) << text.out;
+    const std::string stored = read_file(history());
+    ASSERT_EQ(json::parse(stored)["runs"].size(), 3u);
+
+    const std::vector<std::string> fault = {"TESSARON_TEST_WRONG_TILES=9,2"};
+    const Finished wrong = run(test_workload_cli, {"--mode", "multi", "--threads", "2"}, fault);
+    EXPECT_EQ(wrong.exit_code, 3) << wrong.err;
+    EXPECT_NE(wrong.out.find("IMAGE WRONG: 2 of 24 tiles differ (first: tile 2 at 64,0); not recorded"),
+              std::string::npos)
+        << wrong.out;
+    EXPECT_NE(wrong.err.find("image is wrong; it is not recorded"), std::string::npos) << wrong.err;
+    const Finished wrong_json = run(test_workload_cli, {"--mode", "single", "--json"}, fault);
+    EXPECT_EQ(wrong_json.exit_code, 3);
+    const json reported = json::parse(wrong_json.out)["runs"][0];
+    EXPECT_EQ(reported["verified"], false);
+    EXPECT_EQ(reported["wrong_tiles"], json::array({2, 9}));
+    EXPECT_EQ(reported["recorded"], false);
+    EXPECT_EQ(read_file(history()), stored) << "a wrong image reached the history";
+}
+
+TEST_F(CliRun, VerifyChecksAFileAgainstTheKnownImage)
+{
+    const std::vector<std::string> test_size = {"--size", "192x108", "--spp", "1", "--depth", "4"};
+    std::vector<std::string> render_args = test_size;
+    render_args.insert(render_args.end(), {"--mode", "single", "--rgba", "right.rgba", "--no-record"});
+    ASSERT_EQ(run(cli, render_args).exit_code, 0);
+    std::string bytes = read_file(work() / "right.rgba");
+    bytes[(32 * 192 + 40) * 4] ^= 1; // a pixel of tile 7, second row of tiles
+    bytes[bytes.size() - 1] ^= 1;    // the last pixel, of tile 23
+    write_text(work() / "wrong.rgba", bytes);
+    write_text(work() / "short.rgba", bytes.substr(4));
+
+    struct Case {
+        std::string file;
+        std::vector<std::string> workload;
+        int exit_code;
+        std::string out; // part of stdout, or of stderr when the exit code is 2
+    };
+    const Case cases[] = {
+        {"right.rgba", test_size, 0, "image verified\n"},
+        {"wrong.rgba", test_size, 3, "IMAGE WRONG: 2 of 24 tiles differ (first: tile 7 at 32,32)\nwrong tiles: 7 23\n"},
+        {"short.rgba", test_size, 2, "short.rgba holds 82940 bytes; an image of 192x108, 1 sample, depth 4 has 82944"},
+        {"right.rgba", {}, 2, "holds 82944 bytes; an image of 1920x1080, 128 samples, depth 50 has 8294400"},
+        {"right.rgba", {"--size", "192x108", "--spp", "2", "--depth", "4"}, 2, "no known image for 192x108"},
+        {"missing.rgba", test_size, 2, "cannot read missing.rgba"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--verify", c.file};
+        args.insert(args.end(), c.workload.begin(), c.workload.end());
+        SCOPED_TRACE(c.file + " " + std::to_string(c.workload.size()));
+        const Finished finished = run(cli, args);
+        EXPECT_EQ(finished.exit_code, c.exit_code) << finished.err;
+        EXPECT_NE((c.exit_code == 2 ? finished.err : finished.out).find(c.out), std::string::npos)
+            << finished.out << finished.err;
+    }
+
+    std::vector<std::string> json_args = {"--verify", "wrong.rgba", "--json"};
+    json_args.insert(json_args.end(), test_size.begin(), test_size.end());
+    const Finished as_json = run(cli, json_args);
+    EXPECT_EQ(as_json.exit_code, 3);
+    EXPECT_EQ(json::parse(as_json.out), json::parse(R"({"verified": false, "wrong_tiles": [7, 23]})"));
+    EXPECT_TRUE(nothing_recorded());
 }
 
 TEST_F(CliRun, RecordingKeepsTheRunsAlreadyStored)
@@ -548,15 +630,19 @@ INSTANTIATE_TEST_SUITE_P(
                       BadArguments{{"--rgba", "@WORK@"}, "cannot write"},
                       BadArguments{{"--png", "@WORK@/new.png", "--rgba", "@WORK@/missing/x"}, "missing/x"},
                       BadArguments{{"--rgba", "@WORK@/existing.rgba", "--depth", "0"}, "--depth"},
-                      BadArguments{{"--png", "@WORK@/new.png", "--spp", "0"}, "--spp"}),
+                      BadArguments{{"--png", "@WORK@/new.png", "--spp", "0"}, "--spp"},
+                      BadArguments{{"--verify", "@WORK@/existing.rgba", "--mode", "single"}, "--mode"},
+                      BadArguments{{"--verify", "@WORK@/existing.rgba", "--rgba", "@WORK@/x"}, "--rgba"},
+                      BadArguments{{"--tile-work", "@WORK@/missing/work"}, "missing/work"}),
     [](const ::testing::TestParamInfo<BadArguments>& info) { return case_name(info.index, info.param.args); });
 
 TEST_F(CliRun, HelpAndVersionSucceed)
 {
     const Finished help = run(cli, {"--help"});
     EXPECT_EQ(help.exit_code, 0);
+    EXPECT_NE(help.out.find("3 an image was wrong"), std::string::npos) << help.out;
     for (const char* option : {"--mode", "--threads", "--size", "--spp", "--depth", "--quick", "--png", "--rgba",
-                               "--json", "--no-record", "--history", "--version"}) {
+                               "--json", "--no-record", "--history", "--version", "--verify", "--tile-work"}) {
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     }
     const Finished version = run(cli, {"--version"});

@@ -7,6 +7,7 @@
 #include "tests/ui/headless_ui.h"
 #include "ui/benchmark_panel.h"
 #include "ui/render_preview.h"
+#include "ui/theme.h"
 
 namespace tessaron {
 namespace {
@@ -73,12 +74,16 @@ protected:
 
 TEST_F(BenchmarkPanelTest, RecordResultCopiesTheRunAndKeepsTheStandardWorkload)
 {
+    state.engine.start(standard_config(2));
+    ASSERT_TRUE(wait_for_result());
+    // Another machine's figures over a real image of the workload.
     state.engine.result = BenchmarkResult{"multi", 7321, 16.39, 12, "2026-12-15T18:30:05"};
-    state.engine.result_ready = true;
     FileWriteCounter writes(history_file());
 
-    const BenchmarkResult taken = record_result(state);
+    const FinishedRun run = record_result(state);
+    const BenchmarkResult& taken = run.result;
 
+    EXPECT_EQ(run.check.outcome, Verification::verified);
     EXPECT_EQ(taken.type, "multi");
     EXPECT_EQ(taken.score, 7321);
     EXPECT_FALSE(state.engine.result_ready.load());
@@ -101,6 +106,13 @@ TEST_F(BenchmarkPanelTest, RecordResultCopiesTheRunAndKeepsTheStandardWorkload)
     EXPECT_EQ(reloaded.entries()[0].score, 7321);
 }
 
+// Makes the test build's programs alter the named tiles of every finished image.
+class WrongTiles {
+public:
+    explicit WrongTiles(const char* list) { ::setenv("TESSARON_TEST_WRONG_TILES", list, 1); }
+    ~WrongTiles() { ::unsetenv("TESSARON_TEST_WRONG_TILES"); }
+};
+
 TEST_F(BenchmarkPanelTest, SingleCoreButtonRunsRecordsAndShowsTheScore)
 {
     find_buttons();
@@ -121,10 +133,13 @@ TEST_F(BenchmarkPanelTest, SingleCoreButtonRunsRecordsAndShowsTheScore)
     EXPECT_EQ(entry.samples, 128);
     EXPECT_EQ(state.single_score, entry.score);
     EXPECT_EQ(state.multi_score, 0);
+    EXPECT_EQ(state.single_check.outcome, Verification::verified);
 
     for (int i = 0; i < 5; ++i)
         ui.frame(state);
     EXPECT_EQ(writes.count(), 1);
+    const std::vector<Box> marks = ui_test::outlines_of_colour(*ui.frame(state), accent_teal_packed);
+    EXPECT_EQ(marks.size(), 1u) << "the verified mark beside the score";
 
     const std::string text = ui.frame_text(state);
     const std::string score = std::to_string(entry.score);
@@ -336,6 +351,24 @@ TEST_F(BenchmarkPanelTest, MultiCoreButtonNamesTheHardwareThreads)
     EXPECT_NE(ui.frame_text(state).find(label), std::string::npos);
 }
 
+TEST_F(BenchmarkPanelTest, RunWithAWrongImageIsShownInRedAndNotRecorded)
+{
+    const WrongTiles fault("1,5");
+    find_buttons();
+    ui.click(state, multi_core.centre());
+    ASSERT_TRUE(draw_until_settled());
+
+    EXPECT_TRUE(state.history.entries().empty());
+    EXPECT_FALSE(std::filesystem::exists(history_file()));
+    EXPECT_GT(state.multi_score, 0);
+    EXPECT_EQ(state.multi_check.outcome, Verification::wrong);
+    EXPECT_EQ(state.multi_check.wrong_tiles, (std::vector<std::int32_t>{1, 5}));
+    const std::string text = ui.frame_text(state);
+    EXPECT_NE(text.find("image wrong: 2 tiles"), std::string::npos) << text;
+    EXPECT_NE(text.find("No results yet"), std::string::npos);
+    EXPECT_EQ(state.single_check.outcome, Verification::unknown);
+}
+
 // ---- The preview texture through the shell's hooks
 
 struct FakeDevice {
@@ -437,6 +470,25 @@ TEST_F(PreviewTest, CancelledRunKeepsItsPartialImage)
     EXPECT_EQ(FakeDevice::last_pixels, image);
     ui.frame(state);
     EXPECT_EQ(FakeDevice::updates, uploads + 1);
+}
+
+TEST_F(PreviewTest, WrongTilesAreOutlinedInRedUntilTheNextRun)
+{
+    const WrongTiles fault("0,3");
+    find_buttons();
+    ui.click(state, single_core.centre());
+    ASSERT_TRUE(draw_until_settled());
+    std::vector<Box> frames = ui_test::outlines_of_colour(*ui.frame(state), wrong_red_packed);
+    ASSERT_EQ(frames.size(), 2u);
+    // Tiles 0 and 3 lie side by side in the top row, three tile widths apart.
+    EXPECT_FLOAT_EQ(frames[0].min.y, frames[1].min.y);
+    EXPECT_NEAR((frames[1].min.x - frames[0].min.x) / frames[0].width(), 3.0f, 0.1f);
+
+    ::unsetenv("TESSARON_TEST_WRONG_TILES");
+    ui.click(state, single_core.centre());
+    ASSERT_TRUE(draw_until_settled());
+    EXPECT_TRUE(ui_test::outlines_of_colour(*ui.frame(state), wrong_red_packed).empty());
+    EXPECT_EQ(state.history.entries().size(), 1u);
 }
 
 TEST_F(PreviewTest, NoTextureMeansNoUploadAndThePlaceholder)

@@ -129,7 +129,9 @@ float triangle_area(ImVec2 a, ImVec2 b, ImVec2 c)
 
 } // namespace
 
-std::vector<Box> shapes_of_colour(const ImDrawList& list, ImU32 colour)
+namespace {
+
+std::vector<Box> shapes_of_colour(const ImDrawList& list, ImU32 colour, bool filled)
 {
     // Triangles whose corners all have the colour, joined where they share a
     // corner; anti-aliased fringes fade to transparent and stay out.
@@ -166,10 +168,10 @@ std::vector<Box> shapes_of_colour(const ImDrawList& list, ImU32 colour)
         }
         it->second.second += triangle_area(a, b, c);
     }
-    // Filled shapes only: outlines cover little of their bounds.
+    // Outlines cover little of their bounds, filled shapes most of them.
     std::vector<Box> boxes;
     for (const auto& [id, shape] : shapes)
-        if (shape.second >= 0.5f * shape.first.width() * shape.first.height())
+        if ((shape.second >= 0.5f * shape.first.width() * shape.first.height()) == filled)
             boxes.push_back(shape.first);
     std::sort(boxes.begin(), boxes.end(), [](const Box& a, const Box& b) {
         return a.min.y != b.min.y ? a.min.y < b.min.y : a.min.x < b.min.x;
@@ -177,14 +179,31 @@ std::vector<Box> shapes_of_colour(const ImDrawList& list, ImU32 colour)
     return boxes;
 }
 
-std::vector<Box> shapes_of_colour(const ImDrawData& data, ImU32 colour)
+std::vector<Box> shapes_of_colour(const ImDrawData& data, ImU32 colour, bool filled)
 {
     std::vector<Box> boxes;
     for (int i = 0; i < data.CmdListsCount; ++i) {
-        const std::vector<Box> found = shapes_of_colour(*data.CmdLists[i], colour);
+        const std::vector<Box> found = shapes_of_colour(*data.CmdLists[i], colour, filled);
         boxes.insert(boxes.end(), found.begin(), found.end());
     }
     return boxes;
+}
+
+} // namespace
+
+std::vector<Box> shapes_of_colour(const ImDrawList& list, ImU32 colour)
+{
+    return shapes_of_colour(list, colour, true);
+}
+
+std::vector<Box> shapes_of_colour(const ImDrawData& data, ImU32 colour)
+{
+    return shapes_of_colour(data, colour, true);
+}
+
+std::vector<Box> outlines_of_colour(const ImDrawData& data, ImU32 colour)
+{
+    return shapes_of_colour(data, colour, false);
 }
 
 std::vector<Box> larger_than(const std::vector<Box>& boxes, float min_w, float min_h)

@@ -52,6 +52,9 @@ struct Box {
 std::vector<Box> shapes_of_colour(const ImDrawList& list, ImU32 colour);
 // The same over every draw list of the frame, in the order of the lists.
 std::vector<Box> shapes_of_colour(const ImDrawData& data, ImU32 colour);
+// Outlines (frames drawn with AddRect, lines) of exactly this colour over
+// every draw list of the frame.
+std::vector<Box> outlines_of_colour(const ImDrawData& data, ImU32 colour);
 // Shapes at least min_w wide and min_h high.
 std::vector<Box> larger_than(const std::vector<Box>& boxes, float min_w, float min_h);
 

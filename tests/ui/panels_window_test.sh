@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The panels in the real window program, driven as a person would, in a
-# private Xvfb server: press "Single-Core", see the result recorded and its
-# image shown, delete it with its row's "X", close the window.
+# private Xvfb server: press "Single-Core", see the result verified, recorded
+# and its image shown, delete it with its row's "X", close the window. Then,
+# with a test fault that makes two tiles of every image wrong, press
+# "Multi-Core" and see the score in red, the tiles outlined and nothing recorded.
 # Usage: panels_window_test.sh PROGRAM SEND_WM_DELETE
 # PROGRAM is the test build with the small standard workload. With
 # TESSARON_SCREENSHOT_DIR set, the screenshots are kept there.
@@ -43,35 +45,63 @@ screenshot() {
 
 count_runs() { grep -c '"type"' "$work/history.json" || true; }
 
+# Pixels of one colour in a screen area.
+count_of() {
+  pixels "$1" "$2" "$3" "$4" | awk -v r="$5" -v g="$6" -v b="$7" '$3 == r && $4 == g && $5 == b { n++ } END { print n + 0 }'
+}
+
+# The left column below the "SCORE" title, where the scores stand.
+score_pixels() { count_of 280 180 172 690 "$@"; }
+teal=(0 212 170)
+red=(242 64 64)
+
+# Starts the program from a copy, so that history.json lands beside it, and
+# waits for its first frame.
+start_program() {
+  cp "$program" "$work/tessaron"
+  (cd "$work" && exec ./tessaron >"$work/stdout" 2>"$work/stderr") &
+  app_pid=$!
+  window=""
+  for _ in $(seq 300); do
+    window=$(xdotool search --name "^${title}\$" 2>/dev/null | head -n1 || true)
+    [ -n "$window" ] && xwininfo -id "$window" | grep -q 'Map State: IsViewable' && break
+    kill -0 "$app_pid" 2>/dev/null || fail "the program ended before its window appeared"
+    sleep 0.1
+  done
+  [ -n "$window" ] || fail "no window"
+  # Without a window manager the 1600 x 900 window stands centred at (160, 90).
+  for _ in $(seq 600); do
+    [ "$(pixels 1 1 165 95 | awk '{ print $3 "," $4 "," $5 }')" = "13,13,13" ] && break
+    sleep 0.05
+  done
+  sleep 0.5
+}
+
+# Presses the upper (single) or lower (multi) of the two teal buttons of the left column.
+press_start_button() {
+  read -r button_x button_y <<<"$(pixels 1 800 195 150 | awk -v which="$1" '
+    $3 == 0 && $4 == 128 && $5 == 102 { if (start == "") start = $2; end = $2; next }
+    start != "" { if (++n == (which == "single" ? 1 : 2)) { print $1, int((start + end) / 2); exit } start = "" }')" ||
+    fail "$1-core button not found"
+  echo "$1-core button at $button_x, $button_y"
+  xdotool mousemove "$button_x" "$button_y" sleep 0.2 click 1 mousemove 10 10
+}
+
+close_program() {
+  "$send_wm_delete" "$window" || fail "could not ask the window to close"
+  for _ in $(seq 500); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.02; done
+  kill -0 "$app_pid" 2>/dev/null && fail "the program still runs 10 s after the close request"
+  status=0
+  wait "$app_pid" || status=$?
+  app_pid=""
+  [ "$status" -eq 0 ] || fail "exit code $status after a normal close"
+}
+
 start_xvfb
-
-# The program runs from a copy, so that history.json lands beside it.
-cp "$program" "$work/tessaron"
-(cd "$work" && exec ./tessaron >"$work/stdout" 2>"$work/stderr") &
-app_pid=$!
-
-window=""
-for _ in $(seq 300); do
-  window=$(xdotool search --name "^${title}\$" 2>/dev/null | head -n1 || true)
-  [ -n "$window" ] && xwininfo -id "$window" | grep -q 'Map State: IsViewable' && break
-  kill -0 "$app_pid" 2>/dev/null || fail "the program ended before its window appeared"
-  sleep 0.1
-done
-[ -n "$window" ] || fail "no window"
-# Without a window manager the 1600 x 900 window stands centred at (160, 90).
-for _ in $(seq 600); do
-  [ "$(pixels 1 1 165 95 | awk '{ print $3 "," $4 "," $5 }')" = "13,13,13" ] && break
-  sleep 0.05
-done
-sleep 0.5
+start_program
 screenshot idle
-
-# "  Single-Core  " is the upper of the two teal buttons of the left column.
-read -r button_x button_y <<<"$(pixels 1 800 195 150 | awk '
-  $3 == 0 && $4 == 128 && $5 == 102 { if (start == "") start = $2; end = $2; next }
-  start != "" { print $1, int((start + end) / 2); exit }')" || fail "Single-Core button not found"
-echo "Single-Core at $button_x, $button_y"
-xdotool mousemove "$button_x" "$button_y" sleep 0.2 click 1 mousemove 10 10
+[ "$(score_pixels "${teal[@]}")" -eq 0 ] || fail "teal in the score area before any run"
+press_start_button single
 
 for _ in $(seq 1200); do
   [ -f "$work/history.json" ] && [ "$(count_runs)" -ge 1 ] && break
@@ -98,6 +128,10 @@ screenshot finished
 bright=$(pixels 900 480 480 190 | awk '$3 + $4 + $5 > 300 { n++ } END { print n + 0 }')
 echo "bright pixels in the preview: $bright"
 [ "$bright" -gt 50000 ] || fail "the preview shows no image"
+# The score in teal with its verified mark beside it; nothing in red.
+echo "teal pixels in the score area: $(score_pixels "${teal[@]}")"
+[ "$(score_pixels "${teal[@]}")" -gt 100 ] || fail "no teal score"
+[ "$(score_pixels "${red[@]}")" -eq 0 ] || fail "red in the score area after a verified run"
 
 # The row's delete button: dark red (102, 26, 26) in the right column.
 read -r delete_x delete_y <<<"$(centre_of 330 300 1420 180 102 26 26)" || fail "no delete button"
@@ -113,12 +147,27 @@ grep -q '"runs": \[\]' "$work/history.json" || fail "runs is not an empty list"
 sleep 0.5
 screenshot deleted
 
-"$send_wm_delete" "$window" || fail "could not ask the window to close"
-for _ in $(seq 500); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.02; done
-kill -0 "$app_pid" 2>/dev/null && fail "the program still runs 10 s after the close request"
-status=0
-wait "$app_pid" || status=$?
-app_pid=""
-[ "$status" -eq 0 ] || fail "exit code $status after a normal close"
+close_program
 [ "$(count_runs)" -eq 0 ] || fail "history.json changed at exit"
+
+# A run whose image is wrong: tiles 0 and 5 of every image altered.
+rm "$work/history.json"
+export TESSARON_TEST_WRONG_TILES=0,5
+start_program
+press_start_button multi
+for _ in $(seq 300); do
+  [ "$(score_pixels "${red[@]}")" -gt 100 ] && break
+  sleep 0.2
+done
+sleep 0.5
+screenshot wrong
+echo "red pixels in the score area: $(score_pixels "${red[@]}")"
+[ "$(score_pixels "${red[@]}")" -gt 100 ] || fail "the wrong run's score is not shown in red"
+# Two red frames over the preview's top row of tiles.
+outline=$(count_of 900 120 480 190 "${red[@]}")
+echo "red outline pixels in the preview: $outline"
+[ "$outline" -gt 200 ] || fail "the wrong tiles are not outlined"
+[ -f "$work/history.json" ] && fail "a run with a wrong image was recorded"
+close_program
+[ -f "$work/history.json" ] && fail "history.json written at exit"
 echo "PASS"
