@@ -43,10 +43,13 @@ deb=$(cd build && cpack -G DEB | sed -n 's/^CPack: - package: \(.*\) generated\.
 echo "package: $deb ($(stat -c %s "$deb") bytes)"
 dpkg-deb -f "$deb" Depends
 
-trap 'cleanup; $sudo apt-get purge -y -q tessaron >/dev/null 2>&1' EXIT
+trap 'cleanup; $sudo apt-get purge -y -q tessaron >/dev/null 2>&1 || true' EXIT
 $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "$deb"
 installed || fail "the package did not install"
 mapfile -t package_files < <(dpkg-query -L tessaron)
+
+programs=$(printf '%s\n' "${package_files[@]}" | grep '^/usr/bin/.' | sort | paste -sd ' ')
+[ "$programs" = "/usr/bin/tessaron /usr/bin/tessaron-cli" ] || fail "the package's programs are: $programs"
 
 for file in /usr/bin/tessaron /usr/bin/tessaron-cli /usr/share/man/man1/tessaron-cli.1.gz \
   /usr/share/man/man1/tessaron.1.gz /usr/share/doc/tessaron/copyright; do
