@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <system_error>
 
-#include "history/linux/file_system.h"
+#include "history/file_system.h"
 
 namespace tessaron {
 namespace fs = std::filesystem;

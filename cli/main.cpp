@@ -4,70 +4,27 @@
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <iostream>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <pthread.h>
 #include <unistd.h>
 
 #include "bench/benchmark_engine.h"
+#include "bench/sha256.h"
 #include "bench/standard_workload.h"
 #include "cli/arguments.h"
 #include "cli/output_files.h"
 #include "cli/progress.h"
 #include "cli/report.h"
+#include "cli/stop_signals.h"
 #include "history/result_history.h"
 #include "sysinfo/system_info.h"
 
 namespace tessaron {
 namespace {
-
-volatile std::sig_atomic_t pending_signal = 0;
-
-extern "C" void on_stop_signal(int signal_number)
-{
-    // A second request while the first is being honoured leaves at once.
-    // Nothing can be half-written then: files are only written with these
-    // signals blocked.
-    if (pending_signal != 0) {
-        _exit(128 + signal_number);
-    }
-    pending_signal = signal_number;
-}
-
-void install_signal_handlers()
-{
-    struct sigaction action = {};
-    action.sa_handler = on_stop_signal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-}
-
-// Blocks SIGINT and SIGTERM on the calling thread for its lifetime. Threads
-// created meanwhile inherit the mask, which keeps both signals on the main
-// thread, where the flag is polled.
-class StopSignalsBlocked {
-public:
-    StopSignalsBlocked()
-    {
-        sigset_t set;
-        sigemptyset(&set);
-        sigaddset(&set, SIGINT);
-        sigaddset(&set, SIGTERM);
-        pthread_sigmask(SIG_BLOCK, &set, &previous_);
-    }
-    ~StopSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
-    StopSignalsBlocked(const StopSignalsBlocked&) = delete;
-    StopSignalsBlocked& operator=(const StopSignalsBlocked&) = delete;
-
-private:
-    sigset_t previous_;
-};
 
 bool is_standard(const BenchmarkConfig& config)
 {
@@ -101,7 +58,7 @@ ProgressSnapshot snapshot(const BenchmarkEngine& engine, std::int64_t previous_s
 std::optional<BenchmarkResult> run_once(BenchmarkEngine& engine, const BenchmarkConfig& config,
                                         const std::string& label, bool terminal)
 {
-    if (pending_signal != 0) {
+    if (stop_exit_status() != 0) {
         return std::nullopt;
     }
     const std::int64_t previous_start = engine.start_time.load();
@@ -113,7 +70,7 @@ std::optional<BenchmarkResult> run_once(BenchmarkEngine& engine, const Benchmark
     bool cancelled = false;
     // Ten polls a second at most: the processor belongs to the workers.
     while (engine.running.load()) {
-        if (pending_signal != 0 && !cancelled) {
+        if (stop_exit_status() != 0 && !cancelled) {
             engine.cancel();
             cancelled = true;
         }
@@ -122,7 +79,7 @@ std::optional<BenchmarkResult> run_once(BenchmarkEngine& engine, const Benchmark
     }
     display.update(snapshot(engine, previous_start));
     display.finish();
-    if (pending_signal != 0 || !engine.result_ready.load()) {
+    if (stop_exit_status() != 0 || !engine.result_ready.load()) {
         return std::nullopt;
     }
     BenchmarkResult result = engine.result;
@@ -157,9 +114,8 @@ bool record(const BenchmarkResult& result, const SystemInfo& info)
 
 int interrupted()
 {
-    std::cerr << "tessaron-cli: " << (pending_signal == SIGTERM ? "terminated" : "interrupted")
-              << ", the cancelled run is not recorded\n";
-    return 128 + pending_signal;
+    std::cerr << "tessaron-cli: " << stop_reason() << ", the cancelled run is not recorded\n";
+    return stop_exit_status();
 }
 
 int run(const CliOptions& options)
@@ -171,7 +127,7 @@ int run(const CliOptions& options)
             }
         }
     }
-    install_signal_handlers();
+    install_stop_handlers();
 
     SystemInfo info = probe_system_info();
     probe_graphics_adapter(info);
@@ -210,7 +166,7 @@ int run(const CliOptions& options)
         const std::string label = multi_core ? "multi-core (" + std::to_string(config.thread_count) + " threads)"
                                              : std::string("single-core");
         const std::optional<BenchmarkResult> result = run_once(engine, config, label, terminal);
-        if (!result && pending_signal != 0) {
+        if (!result && stop_exit_status() != 0) {
             return interrupted();
         }
         if (!result) {

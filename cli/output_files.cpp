@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <openssl/evp.h>
 #include <stb_image_write.h>
 
 namespace tessaron {
@@ -26,23 +25,6 @@ std::string check_writable(const std::string& path)
         }
     }
     return "cannot write " + path + ": " + std::strerror(errno);
-}
-
-std::string sha256_hex(const std::vector<std::uint8_t>& bytes)
-{
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr) != 1) {
-        return {};
-    }
-    static constexpr char hex[] = "0123456789abcdef";
-    std::string text;
-    text.reserve(length * 2);
-    for (unsigned int i = 0; i < length; ++i) {
-        text.push_back(hex[digest[i] >> 4]);
-        text.push_back(hex[digest[i] & 0xf]);
-    }
-    return text;
 }
 
 std::vector<std::uint8_t> encode_png(const std::vector<std::uint8_t>& rgba, std::int32_t width, std::int32_t height)

@@ -11,9 +11,6 @@ namespace tessaron {
 // one keeps its contents.
 std::string check_writable(const std::string& path);
 
-// Lower-case hexadecimal SHA-256 of the bytes.
-std::string sha256_hex(const std::vector<std::uint8_t>& bytes);
-
 // An RGBA8 image, rows top to bottom, as PNG bytes; empty on failure.
 std::vector<std::uint8_t> encode_png(const std::vector<std::uint8_t>& rgba, std::int32_t width, std::int32_t height);
 

@@ -1,7 +1,7 @@
 #include "history/result_history.h"
 
 #include "history/history_format.h"
-#include "history/linux/file_system.h"
+#include "history/file_system.h"
 
 #include <fstream>
 #include <system_error>

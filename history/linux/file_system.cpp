@@ -1,12 +1,15 @@
-#include "history/linux/file_system.h"
+#include "history/file_system.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <system_error>
+#include <thread>
 
 namespace tessaron::file_system {
 namespace fs = std::filesystem;
@@ -117,6 +120,40 @@ bool move_aside(const fs::path& file)
         return true;
     }
     return false;
+}
+
+FileLock::FileLock(const fs::path& lock_file, std::chrono::milliseconds timeout)
+{
+    std::error_code error;
+    if (lock_file.has_parent_path())
+        fs::create_directories(lock_file.parent_path(), error);
+    const int fd = ::open(lock_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return;
+    // flock locks belong to the open file, so they are dropped when the
+    // holder's descriptors close, also when it is killed.
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    auto pause = std::chrono::milliseconds(1);
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            handle_ = fd;
+            return;
+        }
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            break;
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline)
+            break;
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
+        pause = std::min(pause * 2, std::chrono::milliseconds(20));
+    }
+    ::close(fd);
+}
+
+FileLock::~FileLock()
+{
+    if (held())
+        ::close(static_cast<int>(handle_)); // closing releases the lock
 }
 
 } // namespace tessaron::file_system

@@ -13,14 +13,6 @@
 namespace tessaron {
 namespace {
 
-TEST(Sha256, MatchesPublishedVectors)
-{
-    const std::string abc = "abc";
-    EXPECT_EQ(sha256_hex({abc.begin(), abc.end()}),
-              "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
-    EXPECT_EQ(sha256_hex({}), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
-}
-
 TEST(Png, DecodesBackToTheSamePixels)
 {
     const std::int32_t width = 5;

@@ -1,5 +1,5 @@
 #include "history/history_location.h"
-#include "history/linux/file_system.h"
+#include "history/file_system.h"
 #include "history/result_history.h"
 #include "test_support.h"
 

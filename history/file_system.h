@@ -1,7 +1,10 @@
 #pragma once
 
 // The file system operations of the history store that go beyond streams.
+// One implementation per operating system, in linux/ and windows/.
 
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string_view>
@@ -24,5 +27,25 @@ bool replace_file(const std::filesystem::path& target, std::string_view contents
 // Renames file to file.unreadable, or file.unreadable.1, .2 ... when that
 // exists. True when the file was moved or there is no file.
 bool move_aside(const std::filesystem::path& file);
+
+// An exclusive advisory lock on lock_file (created, with its directory, when
+// missing), held for the object's lifetime. Every program that changes the
+// history takes it, so their read-modify-write cycles never interleave. The
+// operating system drops the lock when its holder ends, however it ends, so a
+// crashed program never blocks later saves.
+class FileLock {
+public:
+    // Waits at most timeout for the lock; held() tells whether it came.
+    FileLock(const std::filesystem::path& lock_file, std::chrono::milliseconds timeout);
+    ~FileLock();
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+    bool held() const { return handle_ != invalid_handle; }
+
+private:
+    static constexpr std::intptr_t invalid_handle = -1;
+    std::intptr_t handle_ = invalid_handle; // the platform's open file
+};
 
 } // namespace tessaron::file_system

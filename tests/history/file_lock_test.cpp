@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <optional>
+
+#include "history/file_system.h"
+#include "test_support.h"
+
+namespace tessaron {
+namespace {
+
+using namespace std::chrono_literals;
+using file_system::FileLock;
+using testing_support::TempDirectory;
+
+TEST(FileLock, IsExclusiveUntilReleasedAndCreatesItsDirectory)
+{
+    TempDirectory dir;
+    const auto lock_file = dir / "new" / "history.json.lock";
+    std::optional<FileLock> first(std::in_place, lock_file, 0ms);
+    ASSERT_TRUE(first->held());
+
+    const auto before = std::chrono::steady_clock::now();
+    const FileLock refused(lock_file, 100ms);
+    EXPECT_FALSE(refused.held());
+    EXPECT_GE(std::chrono::steady_clock::now() - before, 100ms) << "the wait is bounded, not skipped";
+
+    first.reset();
+    EXPECT_TRUE(FileLock(lock_file, 0ms).held());
+}
+
+TEST(FileLock, AHolderKilledWhileHoldingItBlocksNothing)
+{
+    TempDirectory dir;
+    const auto lock_file = dir / "history.json.lock";
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const FileLock lock(lock_file, 1000ms);
+        const char held = lock.held() ? 'y' : 'n';
+        (void)!::write(ready[1], &held, 1);
+        ::pause();
+        ::_exit(0);
+    }
+    char held = 0;
+    ASSERT_EQ(::read(ready[0], &held, 1), 1);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    ASSERT_EQ(held, 'y');
+    EXPECT_FALSE(FileLock(lock_file, 0ms).held());
+
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    EXPECT_TRUE(FileLock(lock_file, 1000ms).held());
+}
+
+} // namespace
+} // namespace tessaron
