@@ -39,6 +39,8 @@ constexpr float clear_grey = 0.051f;
 // Share of the machine's processor time that drawing may take during a run
 // when the frames are rasterised on the processor.
 constexpr double software_drawing_share = 0.015;
+// Seconds between looks at the history file for other programs' changes.
+constexpr double history_check_interval = 1.0;
 
 // Shared by the shell and the render preview for the life of the program.
 GraphicsState graphics;
@@ -189,14 +191,24 @@ int main()
     const double cpu_budget = software_drawing_share * std::max(1u, std::thread::hardware_concurrency());
     FramePacer pacer(display_refresh_period(), software_renderer, cpu_budget);
     auto seen = watched_state(*state);
+    double history_checked = glfwGetTime();
     while (!glfwWindowShouldClose(window)) {
-        const double wait = pacer.time_to_next_frame(pacer_inputs(*state, window), glfwGetTime());
+        const double now = glfwGetTime();
+        const double wait = std::min(pacer.time_to_next_frame(pacer_inputs(*state, window), now),
+                                     history_checked + history_check_interval - now);
         if (wait > 0.0)
             glfwWaitEventsTimeout(wait);
         else
             glfwPollEvents();
         if (glfwWindowShouldClose(window))
             break;
+        // Runs that other programs store show up within a second; the check
+        // is two file status reads, made at most once a second.
+        if (glfwGetTime() - history_checked >= history_check_interval) {
+            history_checked = glfwGetTime();
+            if (state->history.reload_if_changed())
+                pacer.note_activity();
+        }
         if (std::exchange(events.activity, false))
             pacer.note_activity();
         if (auto now_seen = watched_state(*state); now_seen != seen) {
@@ -235,8 +247,10 @@ int main()
 
     // Shutdown. The window goes at once; a run in progress is cancelled and
     // records nothing; the process ends when its tiles in progress are done.
+    // A result that could not be saved yet gets one more try.
     state->engine.cancel();
     glfwHideWindow(window);
+    state->history.save_pending();
     ImGui_ImplOpenGL3_Shutdown();
     ImGui_ImplGlfw_Shutdown();
     ImGui::DestroyContext();

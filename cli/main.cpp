@@ -93,9 +93,9 @@ std::optional<BenchmarkResult> run_once(BenchmarkEngine& engine, const Benchmark
     return result;
 }
 
-// Exactly what the window stores for a finished run. Loaded afresh so that
-// runs recorded meanwhile by another instance are kept.
-bool record(const BenchmarkResult& result, const SystemInfo& info)
+// Exactly what the window stores for a finished run. Empty when it was
+// stored, else why not.
+std::string record(const BenchmarkResult& result, const SystemInfo& info)
 {
     HistoryEntry entry;
     entry.date = result.date;
@@ -105,17 +105,7 @@ bool record(const BenchmarkResult& result, const SystemInfo& info)
     entry.time_seconds = result.time_seconds;
     entry.threads = result.threads;
     ResultHistory history;
-    history.load();
-    history.append(entry);
-
-    // append does not report a failed save: read the file back to be sure.
-    // Another instance may have appended meanwhile, so look at every entry.
-    ResultHistory stored(history.path());
-    stored.load();
-    return std::any_of(stored.entries().rbegin(), stored.entries().rend(), [&](const HistoryEntry& e) {
-        return e.date == entry.date && e.cpu == entry.cpu && e.type == entry.type && e.score == entry.score &&
-               e.time_seconds == entry.time_seconds && e.threads == entry.threads;
-    });
+    return history.append(entry) ? std::string() : history.last_error();
 }
 
 int interrupted()
@@ -224,10 +214,11 @@ int run(const CliOptions& options)
                       << (standard && options.record ? "; it is not recorded" : "") << '\n';
         } else if (standard && options.record) {
             const StopSignalsBlocked blocked; // the history file is never left half-written
-            report.recorded = record(*result, info);
+            const std::string problem = record(*result, info);
+            report.recorded = problem.empty();
             if (!report.recorded) {
                 std::cerr << "tessaron-cli: the result could not be stored in " << history_file_path().string()
-                          << '\n';
+                          << ": " << problem << '\n';
                 record_failed = true;
             }
         }

@@ -42,10 +42,14 @@ public:
     FileLock& operator=(const FileLock&) = delete;
 
     bool held() const { return handle_ != invalid_handle; }
+    // Not held because another holder kept it past the timeout (rather than
+    // because the lock file could not be opened).
+    bool busy() const { return busy_; }
 
 private:
     static constexpr std::intptr_t invalid_handle = -1;
     std::intptr_t handle_ = invalid_handle; // the platform's open file
+    bool busy_ = false;
 };
 
 } // namespace tessaron::file_system

@@ -24,7 +24,7 @@ fs::path choose_history_path(const fs::path& executable_directory, const std::st
     return data_home / "tessaron" / "history.json";
 }
 
-fs::path history_file_path()
+HistoryLocation history_location()
 {
     fs::path directory;
     if (const auto executable = file_system::executable_path())
@@ -35,8 +35,16 @@ fs::path history_file_path()
         const char* value = std::getenv(name);
         return value != nullptr ? std::string(value) : std::string();
     };
-    return choose_history_path(directory, environment("XDG_DATA_HOME"), environment("HOME"),
-                               file_system::directory_writable);
+    HistoryLocation location;
+    location.file = choose_history_path(directory, environment("XDG_DATA_HOME"), environment("HOME"),
+                                        file_system::directory_writable);
+    const fs::path beside_executable = directory / "history.json";
+    std::error_code error;
+    if (location.file != beside_executable && fs::is_regular_file(beside_executable, error))
+        location.carry_over = beside_executable;
+    return location;
 }
+
+fs::path history_file_path() { return history_location().file; }
 
 } // namespace tessaron

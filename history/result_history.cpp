@@ -1,8 +1,9 @@
 #include "history/result_history.h"
 
-#include "history/history_format.h"
 #include "history/file_system.h"
+#include "history/history_format.h"
 
+#include <algorithm>
 #include <fstream>
 #include <system_error>
 #include <utility>
@@ -10,56 +11,141 @@
 namespace tessaron {
 namespace fs = std::filesystem;
 
-ResultHistory::ResultHistory() : path_(history_file_path()) {}
+namespace {
 
-ResultHistory::ResultHistory(fs::path path) : path_(std::move(path)) {}
+fs::path lock_path(const fs::path& file)
+{
+    // Beside the file, not on it: the atomic save replaces the file itself.
+    fs::path lock = file;
+    lock += ".lock";
+    return lock;
+}
+
+bool exists_or_dangles(const fs::path& path)
+{
+    std::error_code error;
+    return fs::exists(fs::symlink_status(path, error));
+}
+
+} // namespace
+
+ResultHistory::ResultHistory() : ResultHistory(history_location().file, history_location().carry_over) {}
+
+ResultHistory::ResultHistory(fs::path path, fs::path carry_over)
+    : path_(std::move(path)), carry_over_(std::move(carry_over))
+{
+}
+
+ResultHistory::FileRuns ResultHistory::read_file() const
+{
+    FileRuns result;
+    const bool own_file = exists_or_dangles(path_);
+    const fs::path& source = own_file || carry_over_.empty() ? path_ : carry_over_;
+    std::ifstream in(source, std::ios::binary);
+    if (!in) {
+        // A file that is there but cannot be read is still somebody's results.
+        result.unreadable = own_file;
+        return result;
+    }
+    if (auto runs = read_history_json(in))
+        result.runs = std::move(*runs);
+    else
+        result.unreadable = own_file;
+    return result;
+}
+
+std::optional<ResultHistory::Identity> ResultHistory::identity() const
+{
+    std::error_code error;
+    const fs::file_time_type written = fs::last_write_time(path_, error);
+    if (error)
+        return std::nullopt;
+    const std::uintmax_t size = fs::file_size(path_, error);
+    if (error)
+        return std::nullopt;
+    return Identity{written, size};
+}
 
 void ResultHistory::load()
 {
-    entries_.clear();
-    file_unreadable_ = false;
-    std::ifstream in(path_, std::ios::binary);
-    if (!in) {
-        std::error_code error;
-        file_unreadable_ = fs::exists(fs::symlink_status(path_, error));
+    seen_ = identity();
+    entries_ = read_file().runs;
+    for (const Change& change : pending_)
+        apply(change, entries_);
+}
+
+bool ResultHistory::reload_if_changed()
+{
+    if (identity() == seen_)
+        return false;
+    load();
+    return true;
+}
+
+void ResultHistory::apply(const Change& change, std::vector<HistoryEntry>& runs)
+{
+    if (change.add) {
+        runs.push_back(change.entry);
         return;
     }
-    if (auto runs = read_history_json(in))
-        entries_ = std::move(*runs);
-    else
-        file_unreadable_ = true;
+    const auto it = std::find(runs.begin(), runs.end(), change.entry);
+    if (it != runs.end())
+        runs.erase(it);
 }
 
-bool ResultHistory::save()
-{
-    std::string text;
-    try {
-        text = write_history_json(entries_);
-    } catch (const std::exception&) {
-        return false;
-    }
-    // A file that could not be read is still somebody's results: keep it
-    // under another name rather than write over it.
-    if (file_unreadable_) {
-        if (!file_system::move_aside(path_))
-            return false;
-        file_unreadable_ = false;
-    }
-    return file_system::replace_file(path_, text);
-}
+bool ResultHistory::append(HistoryEntry entry) { return change(Change{true, std::move(entry)}); }
 
-void ResultHistory::append(HistoryEntry entry)
-{
-    entries_.push_back(std::move(entry));
-    save();
-}
-
-void ResultHistory::remove_at(std::int64_t index)
+bool ResultHistory::remove_at(std::int64_t index)
 {
     if (index < 0 || static_cast<std::uint64_t>(index) >= entries_.size())
-        return;
-    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(index));
-    save();
+        return true;
+    return change(Change{false, entries_[static_cast<std::size_t>(index)]});
+}
+
+bool ResultHistory::change(Change change)
+{
+    apply(change, entries_);
+    pending_.push_back(std::move(change));
+    return save_pending();
+}
+
+bool ResultHistory::save_pending()
+{
+    if (pending_.empty())
+        return true;
+    const file_system::FileLock lock(lock_path(path_), lock_timeout);
+    if (!lock.held()) {
+        last_error_ = lock.busy() ? "another program kept " + path_.string() + " locked for " +
+                                        std::to_string(lock_timeout.count() / 1000) + " s"
+                                  : "cannot create " + lock_path(path_).string();
+        return false;
+    }
+
+    FileRuns file = read_file();
+    for (const Change& change : pending_)
+        apply(change, file.runs);
+    std::string text;
+    try {
+        text = write_history_json(file.runs);
+    } catch (const std::exception&) {
+        last_error_ = "the runs could not be written as JSON";
+        return false;
+    }
+    // A file that could not be read is kept under another name rather than
+    // written over.
+    if (file.unreadable && !file_system::move_aside(path_)) {
+        last_error_ = "the unreadable " + path_.string() + " could not be kept aside";
+        return false;
+    }
+    if (!file_system::replace_file(path_, text)) {
+        last_error_ = path_.string() + " could not be written";
+        return false;
+    }
+    seen_ = identity();
+    entries_ = std::move(file.runs);
+    pending_.clear();
+    last_error_.clear();
+    return true;
 }
 
 std::int32_t ResultHistory::best_score(std::string_view type) const

@@ -1,3 +1,5 @@
+#include "ui/history_panel.h"
+
 #include <cfloat>
 #include <cstdio>
 #include <string>
@@ -14,12 +16,51 @@ namespace {
 
 bool is_single(const HistoryEntry& entry) { return entry.type == "single"; }
 
+std::string without_trailing_blanks(std::string text)
+{
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+}
+
+// The current window holds the pointer, and within it the rectangle does.
+bool hovering(ImVec2 min, ImVec2 max)
+{
+    return ImGui::IsWindowHovered() && ImGui::IsMouseHoveringRect(min, max, false);
+}
+
 } // namespace
+
+std::string run_kind(const HistoryEntry& entry) { return is_single(entry) ? "Single-core" : "Multi-core"; }
+
+std::string readable_date(const HistoryEntry& entry)
+{
+    std::string date = entry.date;
+    if (date.size() > 10 && date[10] == 'T')
+        date[10] = ' ';
+    return date;
+}
+
+std::string history_row_tooltip(const HistoryEntry& entry)
+{
+    char time[64];
+    std::snprintf(time, sizeof time, "%.2f s", entry.time_seconds);
+    return "Date: " + readable_date(entry) + "\nProcessor: " + without_trailing_blanks(entry.cpu) +
+           "\nType: " + run_kind(entry) + "\nScore: " + std::to_string(entry.score) + "\nTime: " + time +
+           "\nThreads: " + std::to_string(entry.threads);
+}
 
 void draw_history_table(AppState& state)
 {
     section_header("RESULTS HISTORY", accent_orange);
     ImGui::Spacing();
+
+    // A change that could not be saved stays on screen and is saved with the
+    // next one; say why until then.
+    if (!state.history.last_error().empty()) {
+        ImGui::PushStyleColor(ImGuiCol_Text, wrong_red);
+        ImGui::TextWrapped("Not saved yet: %s", state.history.last_error().c_str());
+        ImGui::PopStyleColor();
+    }
 
     const std::vector<HistoryEntry>& entries = state.history.entries();
     if (entries.empty()) {
@@ -43,6 +84,7 @@ void draw_history_table(AppState& state)
         const HistoryEntry& entry = entries[static_cast<std::size_t>(i)];
         ImGui::TableNextRow();
         ImGui::TableSetColumnIndex(0);
+        const float row_top = ImGui::GetCursorScreenPos().y - ImGui::GetStyle().CellPadding.y;
         ImGui::Text("%d", i + 1);
         ImGui::TableSetColumnIndex(1);
         if (is_single(entry))
@@ -77,10 +119,16 @@ void draw_history_table(AppState& state)
         if (ImGui::SmallButton(label))
             delete_index = i;
         ImGui::PopStyleColor(1);
+
+        // The columns are too narrow for the whole run: the row tells it on hover.
+        const float row_bottom = ImGui::GetItemRectMax().y + ImGui::GetStyle().CellPadding.y;
+        const ImVec2 window = ImGui::GetWindowPos();
+        if (hovering(ImVec2(window.x, row_top), ImVec2(window.x + ImGui::GetWindowWidth(), row_bottom)))
+            ImGui::SetTooltip("%s", history_row_tooltip(entry).c_str());
     }
     ImGui::EndTable();
 
-    if (delete_index >= 0 && static_cast<std::size_t>(delete_index) < entries.size())
+    if (delete_index >= 0)
         state.history.remove_at(delete_index);
 }
 
@@ -108,6 +156,8 @@ void draw_score_chart(AppState& state)
         const ImVec2 t = ImGui::CalcTextSize(label);
         if (chart_label_fits(t.x, chart.step))
             draw->AddText(ImVec2(bar.x + (chart.bar_width - t.x) * 0.5f, bar.top - t.y - 2.0f), 0xFFCCCCCC, label);
+        if (hovering(ImVec2(bar.x, p.y), ImVec2(bar.x + chart.bar_width, bar.bottom)))
+            ImGui::SetTooltip("%s", chart_bar_tooltip(entries[bar.entry]).c_str());
     }
     draw->AddRect(p, q, 0xFF202020, 4.0f, 0, 1.0f);
     ImGui::Dummy(ImVec2(chart.width, chart.height));

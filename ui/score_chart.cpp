@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "ui/history_panel.h"
+
 namespace tessaron {
 
 ChartLayout layout_score_chart(const std::vector<HistoryEntry>& entries, float x, float y, float avail_w,
@@ -27,16 +29,23 @@ ChartLayout layout_score_chart(const std::vector<HistoryEntry>& entries, float x
 
     const float bottom = y + chart.height - 5.0f;
     for (int k = 0; k < n; ++k) {
-        const HistoryEntry& entry = entries[static_cast<std::size_t>(count - n + k)];
+        const auto index = static_cast<std::size_t>(count - n + k);
+        const HistoryEntry& entry = entries[index];
         ChartBar bar;
         bar.x = x + left + static_cast<float>(k) * chart.step;
         bar.bottom = bottom;
         bar.top = bottom - static_cast<float>(entry.score) / static_cast<float>(largest) * (chart.height - 30.0f);
         bar.score = entry.score;
         bar.single = entry.type == "single";
+        bar.entry = index;
         chart.bars.push_back(bar);
     }
     return chart;
+}
+
+std::string chart_bar_tooltip(const HistoryEntry& entry)
+{
+    return run_kind(entry) + " " + std::to_string(entry.score) + "\n" + readable_date(entry);
 }
 
 } // namespace tessaron

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "history/result_history.h"
@@ -14,6 +16,7 @@ struct ChartBar {
     float bottom = 0.0f;
     std::int32_t score = 0;
     bool single = false; // teal when true, orange otherwise
+    std::size_t entry = 0; // index of its entry, oldest first
 };
 
 // The chart's frame and its bars: the latest twenty entries, oldest at the
@@ -34,5 +37,8 @@ ChartLayout layout_score_chart(const std::vector<HistoryEntry>& entries, float x
 
 // A score's label stands above its bar only when narrower than the step.
 inline bool chart_label_fits(float label_width, float step) { return label_width < step; }
+
+// What a bar's tooltip says: "Multi-core 5123\n2026-12-15 23:50:21".
+std::string chart_bar_tooltip(const HistoryEntry& entry);
 
 } // namespace tessaron

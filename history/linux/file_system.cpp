@@ -142,8 +142,10 @@ FileLock::FileLock(const fs::path& lock_file, std::chrono::milliseconds timeout)
         if (errno != EWOULDBLOCK && errno != EINTR)
             break;
         const auto now = std::chrono::steady_clock::now();
-        if (now >= deadline)
+        if (now >= deadline) {
+            busy_ = true;
             break;
+        }
         std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
         pause = std::min(pause * 2, std::chrono::milliseconds(20));
     }

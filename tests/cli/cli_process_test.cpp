@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -109,6 +110,13 @@ public:
             ADD_FAILURE() << "cannot start " << exe << ": " << std::strerror(rc);
         }
     }
+
+    Process(Process&& other) noexcept
+        : pid(std::exchange(other.pid, -1)), out_path(std::move(other.out_path)), err_path(std::move(other.err_path))
+    {
+    }
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
 
     ~Process()
     {
@@ -490,6 +498,29 @@ TEST_F(CliRun, VerifyChecksAFileAgainstTheKnownImage)
     EXPECT_EQ(as_json.exit_code, 3);
     EXPECT_EQ(json::parse(as_json.out), json::parse(R"({"verified": false, "wrong_tiles": [7, 23]})"));
     EXPECT_TRUE(nothing_recorded());
+}
+
+TEST_F(CliRun, EightRunnersRecordingAtOnceLoseNoRun)
+{
+    // A long history makes each read-modify-write take a while, so that the
+    // runners' saves overlap.
+    json seed = {{"runs", json::array()}};
+    for (int i = 0; i < 20000; ++i) {
+        seed["runs"].push_back({{"score", 5000}, {"type", "single"}, {"cpu", "An earlier processor"}});
+    }
+    write_text(history(), seed.dump());
+    std::vector<Process> runners;
+    for (int i = 0; i < 8; ++i) {
+        runners.push_back(start(test_workload_cli, {"--mode", "single"}));
+    }
+    for (Process& runner : runners) {
+        const Finished finished = runner.wait();
+        EXPECT_EQ(finished.exit_code, 0) << finished.err;
+    }
+    const json stored = json::parse(read_file(history()));
+    ASSERT_EQ(stored["runs"].size(), 20008u);
+    EXPECT_EQ(stored["runs"][0]["score"], 5000);
+    EXPECT_EQ(stored["runs"][20007]["threads"], 1);
 }
 
 TEST_F(CliRun, RecordingKeepsTheRunsAlreadyStored)

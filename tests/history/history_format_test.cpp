@@ -142,7 +142,8 @@ TEST(HistoryFormat, MissingKeysAreWrittenBackWithAllNine)
     write_file(dir / "history.json", R"({"runs":[{"type":"single","score":5000}]})");
     ResultHistory history(dir / "history.json");
     history.load();
-    ASSERT_TRUE(history.save());
+    ASSERT_TRUE(history.append(entry_with(1, "multi")));
+    ASSERT_TRUE(history.remove_at(1));
     EXPECT_EQ(read_file(dir / "history.json"), "{\n"
                                                "  \"runs\": [\n"
                                                "    {\n"
@@ -210,6 +211,7 @@ TEST(HistoryFormat, TimeIsWrittenShortestWithAFractionAndReadsBackTheSame)
     TempDirectory dir;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
+        std::filesystem::remove(dir / "history.json");
         ResultHistory history(dir / "history.json");
         HistoryEntry entry;
         entry.time_seconds = c.seconds;

@@ -1,5 +1,6 @@
 // The store on a real file system: what it writes when, and what it never loses.
 
+#include "history/file_system.h"
 #include "history/history_format.h"
 #include "history/result_history.h"
 #include "test_support.h"
@@ -61,7 +62,156 @@ TEST(ResultHistory, NoFileLoadsEmptyAndCreatesNothingUntilTheFirstRun)
     reloaded.load();
     ASSERT_EQ(reloaded.entries().size(), 1u);
     EXPECT_EQ(reloaded.entries()[0].score, 3000);
-    EXPECT_EQ(directory_listing(dir.path()), std::vector<std::string>{"history.json"}); // no temporary left
+    // No temporary left; the lock file stays for the next change.
+    EXPECT_EQ(directory_listing(dir.path()), (std::vector<std::string>{"history.json", "history.json.lock"}));
+}
+
+std::vector<std::int32_t> scores_in(const fs::path& file)
+{
+    ResultHistory history(file);
+    history.load();
+    std::vector<std::int32_t> scores;
+    for (const HistoryEntry& entry : history.entries())
+        scores.push_back(entry.score);
+    return scores;
+}
+
+TEST(SharedHistory, EachProgramAppliesOnlyItsOwnChangeToTheFileAsItIsNow)
+{
+    TempDirectory dir;
+    const fs::path file = dir / "history.json";
+    ResultHistory window(file);
+    ResultHistory runner(file);
+    window.load();
+    runner.load();
+    ASSERT_TRUE(window.append(run("single", 1)));
+    ASSERT_TRUE(runner.append(run("multi", 2))); // never saw the window's run
+    EXPECT_EQ(scores_in(file), (std::vector<std::int32_t>{1, 2}));
+    EXPECT_EQ(runner.entries().size(), 2u) << "a save shows what the file holds now";
+
+    // The window deletes the row it shows while another program has appended
+    // behind it: that row's run goes, the new one stays.
+    ResultHistory other(file);
+    ASSERT_TRUE(other.append(run("single", 3)));
+    ASSERT_EQ(window.entries().size(), 1u);
+    ASSERT_TRUE(window.remove_at(0));
+    EXPECT_EQ(scores_in(file), (std::vector<std::int32_t>{2, 3}));
+    EXPECT_EQ(window.entries().size(), 2u);
+
+    // A row already deleted elsewhere removes nothing more.
+    ASSERT_TRUE(runner.remove_at(0)); // the runner still shows 1 first
+    EXPECT_EQ(scores_in(file), (std::vector<std::int32_t>{2, 3}));
+}
+
+TEST(SharedHistory, TheSameRunTwiceLosesOnlyOneCopyToADelete)
+{
+    TempDirectory dir;
+    ResultHistory history(dir / "history.json");
+    history.append(run("single", 7));
+    history.append(run("single", 7));
+    history.remove_at(1);
+    EXPECT_EQ(scores_in(dir / "history.json"), (std::vector<std::int32_t>{7}));
+}
+
+TEST(SharedHistory, ReloadsOnlyWhenAnotherProgramChangedTheFile)
+{
+    TempDirectory dir;
+    const fs::path file = dir / "history.json";
+    ResultHistory window(file);
+    window.load();
+    EXPECT_FALSE(window.reload_if_changed()) << "no file yet, none now";
+    ResultHistory runner(file);
+    runner.append(run("multi", 5));
+    EXPECT_TRUE(window.reload_if_changed());
+    ASSERT_EQ(window.entries().size(), 1u);
+    EXPECT_FALSE(window.reload_if_changed());
+    window.append(run("single", 6));
+    EXPECT_FALSE(window.reload_if_changed()) << "its own save is no change";
+    fs::remove(file);
+    EXPECT_TRUE(window.reload_if_changed());
+    EXPECT_TRUE(window.entries().empty());
+}
+
+TEST(SharedHistory, AChangeWaitsBoundedlyForTheLockAndIsKeptUntilItCanBeSaved)
+{
+    TempDirectory dir;
+    const fs::path file = dir / "history.json";
+    ResultHistory history(file);
+    history.append(run("single", 1));
+    {
+        const file_system::FileLock other(dir / "history.json.lock", std::chrono::milliseconds(0));
+        ASSERT_TRUE(other.held());
+        const auto before = std::chrono::steady_clock::now();
+        EXPECT_FALSE(history.append(run("multi", 2)));
+        const auto waited = std::chrono::steady_clock::now() - before;
+        EXPECT_GE(waited, ResultHistory::lock_timeout);
+        EXPECT_LT(waited, ResultHistory::lock_timeout + std::chrono::seconds(5));
+        EXPECT_NE(history.last_error().find("locked for 5 s"), std::string::npos) << history.last_error();
+        EXPECT_EQ(history.entries().size(), 2u) << "the run stays on screen";
+        EXPECT_EQ(scores_in(file), (std::vector<std::int32_t>{1}));
+    }
+    ResultHistory runner(file);
+    runner.append(run("multi", 3));
+    history.load();
+    EXPECT_EQ(history.entries().size(), 3u) << "a reload keeps what waits to be saved";
+    EXPECT_TRUE(history.save_pending());
+    EXPECT_EQ(scores_in(file), (std::vector<std::int32_t>{1, 3, 2}));
+}
+
+TEST(SharedHistory, AProgramKilledHoldingTheLockLosesNothingAndBlocksNoLaterSave)
+{
+    TempDirectory dir;
+    const fs::path file = dir / "history.json";
+    ResultHistory history(file);
+    history.append(run("single", 1));
+    history.append(run("single", 2));
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const file_system::FileLock lock(dir / "history.json.lock", std::chrono::seconds(1));
+        (void)!::write(ready[1], lock.held() ? "y" : "n", 1);
+        ::pause();
+        ::_exit(0);
+    }
+    char held = 0;
+    ASSERT_EQ(::read(ready[0], &held, 1), 1);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    ASSERT_EQ(held, 'y');
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_TRUE(history.append(run("multi", 3)));
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(1));
+    EXPECT_EQ(scores_in(file), (std::vector<std::int32_t>{1, 2, 3}));
+}
+
+TEST(SharedHistory, RunsBesideTheExecutableAreCarriedIntoTheNewFileOnItsFirstSave)
+{
+    TempDirectory dir;
+    const fs::path old_file = dir / "bin" / "history.json";
+    const fs::path new_file = dir / "data" / "tessaron" / "history.json";
+    fs::create_directories(old_file.parent_path());
+    write_file(old_file, write_history_json({run("single", 10), run("multi", 20)}));
+    const std::string old_text = read_file(old_file);
+
+    ResultHistory history(new_file, old_file);
+    history.load();
+    EXPECT_EQ(history.entries().size(), 2u) << "the old runs show before the first save";
+    EXPECT_FALSE(fs::exists(new_file));
+    ASSERT_TRUE(history.append(run("single", 30)));
+    EXPECT_EQ(scores_in(new_file), (std::vector<std::int32_t>{10, 20, 30}));
+    EXPECT_EQ(read_file(old_file), old_text) << "copied, not moved";
+
+    // From then on the new file alone counts.
+    ResultHistory later(new_file, old_file);
+    later.load();
+    later.remove_at(0);
+    EXPECT_EQ(scores_in(new_file), (std::vector<std::int32_t>{20, 30}));
+    EXPECT_EQ(read_file(old_file), old_text);
 }
 
 TEST(ResultHistory, RemoveAtShiftsLaterEntriesAndSaves)
@@ -123,6 +273,7 @@ TEST(ResultHistory, BestScoreMatchesTheTypeExactlyAndStartsFromZero)
         {{}, "multi", 0},
     };
     for (const auto& c : cases) {
+        fs::remove(dir / "history.json");
         ResultHistory scored(dir / "history.json");
         for (const HistoryEntry& entry : c.entries)
             scored.append(entry);
@@ -147,17 +298,18 @@ TEST(ResultHistory, FailedSaveKeepsTheOldFileAndTheEntriesInMemory)
     rlimit small = old_limit;
     small.rlim_cur = 64;
     setrlimit(RLIMIT_FSIZE, &small);
-    history.append(run("multi", 2));
-    const bool saved = history.save();
+    const bool saved = history.append(run("multi", 2));
     setrlimit(RLIMIT_FSIZE, &old_limit);
     sigaction(SIGXFSZ, &previous, nullptr);
 
     EXPECT_FALSE(saved);
     EXPECT_EQ(history.entries().size(), 2u);
     EXPECT_EQ(read_file(dir / "history.json"), before);
-    EXPECT_EQ(directory_listing(dir.path()), std::vector<std::string>{"history.json"});
+    EXPECT_EQ(history.last_error(), (dir / "history.json").string() + " could not be written");
+    EXPECT_EQ(directory_listing(dir.path()), (std::vector<std::string>{"history.json", "history.json.lock"}));
 
-    EXPECT_TRUE(history.save()); // the next successful save writes the change
+    EXPECT_TRUE(history.save_pending()); // the next successful save writes the change
+    EXPECT_TRUE(history.last_error().empty());
     ResultHistory reloaded(dir / "history.json");
     reloaded.load();
     EXPECT_EQ(reloaded.entries().size(), 2u);
@@ -168,9 +320,10 @@ TEST(ResultHistory, SaveIntoAPathThatCannotExistFails)
     TempDirectory dir;
     write_file(dir / "not-a-directory", "x");
     ResultHistory history(dir / "not-a-directory" / "history.json");
-    history.append(run("single", 1));
+    EXPECT_FALSE(history.append(run("single", 1)));
     EXPECT_EQ(history.entries().size(), 1u);
-    EXPECT_FALSE(history.save());
+    EXPECT_FALSE(history.save_pending());
+    EXPECT_NE(history.last_error().find("cannot create"), std::string::npos) << history.last_error();
     EXPECT_EQ(read_file(dir / "not-a-directory"), "x");
 }
 
@@ -205,8 +358,9 @@ TEST(ResultHistory, UnreadableFileIsKeptAsideBeforeItIsReplaced)
 
     // Kept once: the next save simply replaces the file it wrote itself.
     history.append(run("multi", 2100));
-    EXPECT_EQ(directory_listing(dir.path()),
-              (std::vector<std::string>{"history.json", "history.json.unreadable", "history.json.unreadable.1"}));
+    EXPECT_EQ(directory_listing(dir.path()), (std::vector<std::string>{"history.json", "history.json.lock",
+                                                                        "history.json.unreadable",
+                                                                        "history.json.unreadable.1"}));
 }
 
 TEST(ResultHistory, ReadableFilesAreNotKeptAside)
@@ -217,7 +371,8 @@ TEST(ResultHistory, ReadableFilesAreNotKeptAside)
         ResultHistory history(dir / "history.json");
         history.load();
         history.append(run("single", 1));
-        EXPECT_EQ(directory_listing(dir.path()), std::vector<std::string>{"history.json"}) << text;
+        EXPECT_EQ(directory_listing(dir.path()), (std::vector<std::string>{"history.json", "history.json.lock"}))
+            << text;
     }
 }
 
@@ -230,8 +385,8 @@ TEST(ResultHistory, FileWithoutPermissionToReadIsKeptAside)
         ResultHistory history(dir / "history.json");
         history.load();
         const bool loaded_empty = history.entries().empty();
-        history.append(run("single", 1));
-        return loaded_empty && fs::exists(dir / "history.json.unreadable") && history.save();
+        const bool saved = history.append(run("single", 1));
+        return loaded_empty && fs::exists(dir / "history.json.unreadable") && saved;
     });
     if (!result)
         GTEST_SKIP() << "no ordinary user to test with";
