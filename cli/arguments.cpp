@@ -1,5 +1,6 @@
 #include "cli/arguments.h"
 
+#include <charconv>
 #include <iostream>
 
 #include <CLI/CLI.hpp>
@@ -15,6 +16,10 @@ constexpr std::int32_t max_threads = 4096;
 
 // The framebuffer's byte count is computed in 32-bit signed arithmetic.
 constexpr std::int64_t max_framebuffer_bytes = (std::int64_t{1} << 31) - 1;
+
+// Passes and minutes beyond these are typing errors, not plans.
+constexpr std::int32_t max_repeat = 100000;
+constexpr double max_duration_minutes = 100000.0;
 
 constexpr std::int32_t quick_width = 480;
 constexpr std::int32_t quick_height = 270;
@@ -33,6 +38,25 @@ std::optional<std::int64_t> parse_decimal(const std::string& text)
         }
         value = value * 10 + (c - '0');
     }
+    return value;
+}
+
+// Plain decimal with an optional fraction: "10", "0.5".
+std::optional<double> parse_minutes(const std::string& text)
+{
+    const std::size_t point = text.find('.');
+    const std::string whole = text.substr(0, point);
+    const std::string fraction = point == std::string::npos ? std::string() : text.substr(point + 1);
+    if ((whole.empty() && fraction.empty()) || (point != std::string::npos && fraction.empty())) {
+        return std::nullopt;
+    }
+    for (const std::string& part : {whole, fraction}) {
+        if (part.size() > 9 || part.find_first_not_of("0123456789") != std::string::npos) {
+            return std::nullopt;
+        }
+    }
+    double value = 0.0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
     return value;
 }
 
@@ -73,12 +97,22 @@ std::optional<int> parse_arguments(int argc, char** argv, CliOptions& options)
     std::string size_text;
     std::string spp_text;
     std::string depth_text;
+    std::string repeat_text;
+    std::string duration_text;
     app.add_option("--mode", mode_text, "single, multi or both (default)")->type_name("MODE");
     app.add_option("--threads", threads_text, "Workers of the multi-core run (default: hardware threads)")
         ->type_name("N");
     CLI::Option* size = app.add_option("--size", size_text, "Image size, e.g. 960x540")->type_name("WxH");
     CLI::Option* spp = app.add_option("--spp", spp_text, "Samples per pixel")->type_name("N");
     app.add_option("--depth", depth_text, "Maximum bounces per path")->type_name("N");
+    app.add_option("--repeat", repeat_text,
+                   "Passes of each mode (default 1); the summary gives their median, spread and drift, and the "
+                   "median pass is recorded")
+        ->type_name("N");
+    app.add_option("--duration", duration_text,
+                   "Repeat each mode's pass until at least this many minutes have gone by (with --repeat, "
+                   "whichever asks for more passes)")
+        ->type_name("MINUTES");
     bool quick_workload = false;
     CLI::Option* quick = app.add_flag("--quick", quick_workload, "480x270 at 16 samples per pixel");
     quick->excludes(size)->excludes(spp);
@@ -100,7 +134,7 @@ std::optional<int> parse_arguments(int argc, char** argv, CliOptions& options)
     CLI::Option* history =
         app.add_flag("--history", options.show_history, "Print the stored results, newest first, and exit");
     verify->excludes(history)->excludes("--png")->excludes("--rgba")->excludes(tile_work)->excludes("--mode")
-        ->excludes("--threads")->excludes("--no-record");
+        ->excludes("--threads")->excludes("--no-record")->excludes("--repeat")->excludes("--duration");
 
     try {
         app.parse(argc, argv);
@@ -135,6 +169,22 @@ std::optional<int> parse_arguments(int argc, char** argv, CliOptions& options)
                                ", not '" + threads_text + "'");
         }
         options.threads = *threads;
+    }
+    if (!repeat_text.empty()) {
+        const std::optional<std::int32_t> repeat = parse_count(repeat_text, max_repeat);
+        if (!repeat) {
+            return usage_error("--repeat must be a whole number from 1 to " + std::to_string(max_repeat) +
+                               ", not '" + repeat_text + "'");
+        }
+        options.repeat = *repeat;
+    }
+    if (!duration_text.empty()) {
+        const std::optional<double> minutes = parse_minutes(duration_text);
+        if (!minutes || *minutes <= 0.0 || *minutes > max_duration_minutes) {
+            return usage_error("--duration must be a number of minutes above 0 and up to 100000, such as 10 or "
+                               "0.5, not '" + duration_text + "'");
+        }
+        options.duration_minutes = *minutes;
     }
     if (quick_workload) {
         options.width = quick_width;

@@ -19,6 +19,8 @@ struct CliOptions {
     std::string rgba_path;
     std::string tile_work_path;
     std::string verify_path; // check this raw RGBA file instead of running
+    std::int32_t repeat = 1;       // passes of each mode at least
+    double duration_minutes = 0.0; // each mode's passes go on at least this long
     bool json = false;
     bool record = true;
     bool show_history = false;

@@ -3,7 +3,6 @@
 // results on stdout and records standard runs in the shared history.
 
 #include <algorithm>
-#include <chrono>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -15,12 +14,11 @@
 #include "bench/benchmark_engine.h"
 #include "bench/image_check.h"
 #include "bench/known_image.h"
-#include "bench/sha256.h"
 #include "bench/standard_workload.h"
 #include "cli/arguments.h"
 #include "cli/output_files.h"
-#include "cli/progress.h"
 #include "cli/report.h"
+#include "cli/series.h"
 #include "cli/stop_signals.h"
 #include "history/result_history.h"
 #include "sysinfo/system_info.h"
@@ -34,63 +32,6 @@ bool is_standard(const BenchmarkConfig& config)
     return config.width == standard.width && config.height == standard.height &&
            config.samples_per_pixel == standard.samples_per_pixel && config.max_depth == standard.max_depth &&
            config.tile_size == standard.tile_size;
-}
-
-std::int64_t steady_now_ns()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-ProgressSnapshot snapshot(const BenchmarkEngine& engine, std::int64_t previous_start, const KnownImage* known)
-{
-    ProgressSnapshot s;
-    const std::int64_t start = engine.start_time.load();
-    s.preparing = start == previous_start;
-    if (!s.preparing) {
-        s.tile_count = engine.tile_count.load();
-        s.tiles_done = engine.tiles_done.load();
-        s.elapsed_seconds = static_cast<double>(steady_now_ns() - start) * 1e-9;
-        if (known != nullptr) {
-            s.work_fraction = work_done_fraction(engine, *known);
-        }
-    }
-    return s;
-}
-
-// One run with its progress display. Empty when a stop signal cut it short.
-std::optional<BenchmarkResult> run_once(BenchmarkEngine& engine, const BenchmarkConfig& config,
-                                        const std::string& label, bool terminal)
-{
-    if (stop_exit_status() != 0) {
-        return std::nullopt;
-    }
-    const std::int64_t previous_start = engine.start_time.load();
-    {
-        const StopSignalsBlocked blocked;
-        engine.start(config);
-    }
-    ProgressDisplay display(label, terminal);
-    const KnownImage* known = find_known_image(config);
-    bool cancelled = false;
-    // Ten polls a second at most: the processor belongs to the workers.
-    while (engine.running.load()) {
-        if (stop_exit_status() != 0 && !cancelled) {
-            engine.cancel();
-            cancelled = true;
-        }
-        display.update(snapshot(engine, previous_start, known));
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    display.update(snapshot(engine, previous_start, known));
-    display.finish();
-    if (stop_exit_status() != 0 || !engine.result_ready.load()) {
-        return std::nullopt;
-    }
-    BenchmarkResult result = engine.result;
-    engine.result_ready.exchange(false);
-    return result;
 }
 
 // Exactly what the window stores for a finished run. Empty when it was
@@ -108,9 +49,11 @@ std::string record(const BenchmarkResult& result, const SystemInfo& info)
     return history.append(entry) ? std::string() : history.last_error();
 }
 
-int interrupted()
+int interrupted(const SeriesPlan& plan)
 {
-    std::cerr << "tessaron-cli: " << stop_reason() << ", the cancelled run is not recorded\n";
+    const bool series = plan.repeat > 1 || plan.duration_seconds > 0.0;
+    std::cerr << "tessaron-cli: " << stop_reason()
+              << (series ? ", the cut-short series is not recorded\n" : ", the cancelled run is not recorded\n");
     return stop_exit_status();
 }
 
@@ -183,6 +126,7 @@ int run(const CliOptions& options)
     }
 
     const bool terminal = isatty(STDERR_FILENO) == 1;
+    const SeriesPlan plan{options.repeat, options.duration_minutes * 60.0};
     BenchmarkEngine engine;
     std::vector<RunReport> runs;
     std::vector<std::uint8_t> image;
@@ -192,37 +136,40 @@ int run(const CliOptions& options)
     for (std::size_t i = 0; i < thread_counts.size(); ++i) {
         config.thread_count = thread_counts[i];
         const bool multi_core = options.mode == RunMode::multi || i == 1;
-        const std::string label = multi_core ? "multi-core (" + std::to_string(config.thread_count) + " threads)"
-                                             : std::string("single-core");
-        const std::optional<BenchmarkResult> result = run_once(engine, config, label, terminal);
-        if (!result && stop_exit_status() != 0) {
-            return interrupted();
+        std::optional<RunReport> report = run_series(engine, config, multi_core, plan, terminal, image);
+        if (!report && stop_exit_status() != 0) {
+            return interrupted(plan);
         }
-        if (!result) {
+        if (!report) {
             std::cerr << "tessaron-cli: the engine did not finish the run\n";
             return 1;
         }
-        image.resize(engine.framebuffer_size());
-        engine.copy_framebuffer(image.data());
-        apply_test_faults(image, config);
-
-        // Outside the timed interval: the score stands only if the work was right.
-        RunReport report{config, *result, sha256_hex(image), multi_core, false, check_image(config, image)};
-        if (report.check.outcome == Verification::wrong) {
+        const std::string kind = multi_core ? "multi-core" : "single-core";
+        const auto wrong = std::count_if(report->passes.begin(), report->passes.end(), [](const PassReport& pass) {
+            return pass.check.outcome == Verification::wrong;
+        });
+        if (wrong > 0) {
             image_wrong = true;
-            std::cerr << "tessaron-cli: the " << label << " run's image is wrong"
-                      << (standard && options.record ? "; it is not recorded" : "") << '\n';
-        } else if (standard && options.record) {
+            const std::string passes = std::to_string(report->passes.size());
+            std::cerr << "tessaron-cli: "
+                      << (report->passes.size() == 1 ? "the " + kind + " run's image is wrong"
+                                                     : std::to_string(wrong) + " of " + passes + " " + kind +
+                                                           " passes rendered a wrong image")
+                      << (standard && options.record ? "; a wrong image is never recorded" : "") << '\n';
+        }
+        // One entry per mode: its median pass, exactly as it was measured.
+        const PassReport& median = report->reported();
+        if (standard && options.record && median.check.outcome != Verification::wrong) {
             const StopSignalsBlocked blocked; // the history file is never left half-written
-            const std::string problem = record(*result, info);
-            report.recorded = problem.empty();
-            if (!report.recorded) {
+            const std::string problem = record(median.result, info);
+            report->recorded = problem.empty();
+            if (!report->recorded) {
                 std::cerr << "tessaron-cli: the result could not be stored in " << history_file_path().string()
                           << ": " << problem << '\n';
                 record_failed = true;
             }
         }
-        runs.push_back(std::move(report));
+        runs.push_back(std::move(*report));
     }
     const std::int32_t tile_count = engine.tile_count.load();
     for (std::int32_t i = 0; i < tile_count; ++i) {

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <utility>
 
 namespace tessaron {
 
@@ -62,11 +61,11 @@ std::string format_progress(const std::string& label, const ProgressSnapshot& sn
     return line;
 }
 
-ProgressDisplay::ProgressDisplay(std::string label, bool terminal) : label_(std::move(label)), terminal_(terminal) {}
+ProgressDisplay::ProgressDisplay(bool terminal) : terminal_(terminal) {}
 
-void ProgressDisplay::update(const ProgressSnapshot& snapshot)
+void ProgressDisplay::update(const std::string& label, const ProgressSnapshot& snapshot)
 {
-    const std::string line = format_progress(label_, snapshot);
+    const std::string line = format_progress(label, snapshot);
     if (terminal_) {
         // Blanks over the rest of a longer previous line; no terminal escapes needed.
         const std::size_t pad = drawn_width_ > line.size() ? drawn_width_ - line.size() : 0;

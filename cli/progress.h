@@ -34,12 +34,11 @@ std::string format_progress(const std::string& label, const ProgressSnapshot& sn
 // elsewhere a plain line at every tenth of the run.
 class ProgressDisplay {
 public:
-    ProgressDisplay(std::string label, bool terminal);
-    void update(const ProgressSnapshot& snapshot);
+    explicit ProgressDisplay(bool terminal);
+    void update(const std::string& label, const ProgressSnapshot& snapshot);
     void finish(); // ends the redrawn line
 
 private:
-    std::string label_;
     bool terminal_ = false;
     std::size_t drawn_width_ = 0;
     std::int32_t tenths_shown_ = -1;

@@ -26,7 +26,74 @@ nlohmann::json verified_json(const ImageCheck& check)
 }
 
 
+nlohmann::json optional_json(const std::optional<double>& value)
+{
+    return value ? nlohmann::json(*value) : nlohmann::json(nullptr);
+}
+
+std::string optional_text(const std::optional<double>& value, int decimals)
+{
+    return value ? fixed(*value, decimals) : std::string("-");
+}
+
+bool repeated(const RunReport& run) { return run.passes.size() > 1; }
+
+std::string run_line(const RunReport& run)
+{
+    const BenchmarkResult& result = run.reported().result;
+    char line[160];
+    std::snprintf(line, sizeof line, "%-12s score %-8d time %8.2f s   %d thread%s",
+                  run.multi_core ? "Multi-core" : "Single-core", result.score, result.time_seconds, result.threads,
+                  result.threads == 1 ? "" : "s");
+    return line;
+}
+
+// The passes of a series as a table, then their summary.
+void print_series(std::ostream& out, const RunReport& run)
+{
+    out << "             Pass  Score     Time (s)  Image      Clock (MHz)  Max temp (C)\n";
+    for (std::size_t i = 0; i < run.passes.size(); ++i) {
+        const PassReport& pass = run.passes[i];
+        const char* image = pass.check.outcome == Verification::verified ? "verified"
+                            : pass.check.outcome == Verification::wrong  ? "WRONG"
+                                                                         : "-";
+        char line[160];
+        std::snprintf(line, sizeof line, "             %4zu  %-8d %9.2f  %-9s  %11s  %12s%s", i + 1,
+                      pass.result.score, pass.result.time_seconds, image, optional_text(pass.clock_mhz, 0).c_str(),
+                      optional_text(pass.max_temperature_c, 1).c_str(), i == run.median ? "  median" : "");
+        out << line << '\n';
+    }
+    const SeriesSummary& s = run.summary;
+    out << "             " << s.passes << " passes, " << run.verified_passes << " verified; median "
+        << fixed(s.median, 0) << ", min " << fixed(s.min, 0) << ", max " << fixed(s.max, 0) << ", mean "
+        << fixed(s.mean, 1) << ", RSD " << fixed(s.rsd_percent, 1) << " %, drift " << fixed(s.drift_percent, 1)
+        << " %\n";
+    if (s.falling) {
+        out << "             scores fell " << fixed(-s.drift_percent, 0)
+            << " % from the first pass to the last: the processor may be slowing down as it heats up\n";
+    }
+}
+
 } // namespace
+
+void RunReport::summarise()
+{
+    std::vector<std::int32_t> scores;
+    std::vector<std::int32_t> usable_scores; // of the passes whose image is not wrong
+    std::vector<std::size_t> usable;
+    verified_passes = 0;
+    for (std::size_t i = 0; i < passes.size(); ++i) {
+        const PassReport& pass = passes[i];
+        scores.push_back(pass.result.score);
+        verified_passes += pass.check.outcome == Verification::verified ? 1 : 0;
+        if (pass.check.outcome != Verification::wrong) {
+            usable_scores.push_back(pass.result.score);
+            usable.push_back(i);
+        }
+    }
+    summary = summarise_series(scores);
+    median = usable.empty() ? median_pass(scores) : usable[median_pass(usable_scores)];
+}
 
 std::string describe_workload(const BenchmarkConfig& config)
 {
@@ -91,16 +158,17 @@ void print_summary(std::ostream& out, const SystemInfo& info, const std::vector<
     out << "Workload     " << describe_workload(config)
         << (standard_workload ? " (standard)" : std::string(" (") + custom_workload_note + ")") << "\n\n";
     for (const RunReport& run : runs) {
-        char line[160];
-        std::snprintf(line, sizeof line, "%-12s score %-8d time %8.2f s   %d thread%s", run.multi_core ? "Multi-core" : "Single-core",
-                      run.result.score, run.result.time_seconds, run.result.threads,
-                      run.result.threads == 1 ? "" : "s");
-        out << line << '\n';
-        out << "             " << describe_check(run.check, run.config)
-            << (run.check.outcome == Verification::wrong && standard_workload ? "; not recorded" : "") << '\n';
+        const PassReport& reported = run.reported();
+        out << run_line(run) << (repeated(run) ? "   (the median pass)" : "") << '\n';
+        out << "             " << describe_check(reported.check, run.config)
+            << (reported.check.outcome == Verification::wrong && standard_workload ? "; not recorded" : "") << '\n';
+        if (repeated(run)) {
+            print_series(out, run);
+        }
     }
-    if (runs.size() == 2 && runs[0].result.score > 0) {
-        const double ratio = static_cast<double>(runs[1].result.score) / runs[0].result.score;
+    if (runs.size() == 2 && runs[0].reported().result.score > 0) {
+        const double ratio =
+            static_cast<double>(runs[1].reported().result.score) / runs[0].reported().result.score;
         out << "Multi/single " << fixed(ratio, 2) << "x\n";
     }
     if (std::any_of(runs.begin(), runs.end(), [](const RunReport& run) { return run.recorded; })) {
@@ -127,20 +195,45 @@ void print_json(std::ostream& out, const SystemInfo& info, const std::vector<Run
     };
     nlohmann::json list = nlohmann::json::array();
     for (const RunReport& run : runs) {
+        const PassReport& reported = run.reported();
+        nlohmann::json passes = nlohmann::json::array();
+        for (const PassReport& pass : run.passes) {
+            passes.push_back({
+                {"score", pass.result.score},
+                {"time_seconds", pass.result.time_seconds},
+                {"verified", verified_json(pass.check)},
+                {"clock_mhz", optional_json(pass.clock_mhz)},
+                {"max_temperature_c", optional_json(pass.max_temperature_c)},
+            });
+        }
+        const SeriesSummary& s = run.summary;
         list.push_back({
-            {"type", run.result.type},
-            {"score", run.result.score},
-            {"time_seconds", run.result.time_seconds},
-            {"threads", run.result.threads},
-            {"date", run.result.date},
+            {"type", reported.result.type},
+            {"score", reported.result.score},
+            {"time_seconds", reported.result.time_seconds},
+            {"threads", reported.result.threads},
+            {"date", reported.result.date},
             {"width", run.config.width},
             {"height", run.config.height},
             {"spp", run.config.samples_per_pixel},
             {"depth", run.config.max_depth},
-            {"image_sha256", run.image_sha256},
-            {"verified", verified_json(run.check)},
-            {"wrong_tiles", run.check.wrong_tiles},
+            {"image_sha256", reported.image_sha256},
+            {"verified", verified_json(reported.check)},
+            {"wrong_tiles", reported.check.wrong_tiles},
             {"recorded", run.recorded},
+            {"passes", std::move(passes)},
+            {"summary",
+             {
+                 {"passes", s.passes},
+                 {"verified_passes", run.verified_passes},
+                 {"median", s.median},
+                 {"min", s.min},
+                 {"max", s.max},
+                 {"mean", s.mean},
+                 {"rsd_percent", s.rsd_percent},
+                 {"drift_percent", s.drift_percent},
+                 {"falling", s.falling},
+             }},
         });
     }
     const nlohmann::json document = {

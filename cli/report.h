@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -7,18 +10,34 @@
 #include "bench/benchmark_engine.h"
 #include "bench/benchmark_result.h"
 #include "bench/image_check.h"
+#include "bench/series_statistics.h"
 #include "history/result_history.h"
 #include "sysinfo/system_info.h"
 
 namespace tessaron {
 
-struct RunReport {
-    BenchmarkConfig config;
+// One pass of a mode, as it was measured.
+struct PassReport {
     BenchmarkResult result;
     std::string image_sha256; // of the framebuffer's RGBA bytes
-    bool multi_core = false;  // the multi-core run of the invocation, whatever its thread count
-    bool recorded = false;    // stored in the history
     ImageCheck check;         // the image against the known-correct one
+    std::optional<double> clock_mhz;         // the processors' average clock during the pass
+    std::optional<double> max_temperature_c; // the hottest the processor got
+};
+
+// One mode's series of passes; a plain run is a series of one.
+struct RunReport {
+    BenchmarkConfig config;
+    bool multi_core = false; // the multi-core run of the invocation, whatever its thread count
+    std::vector<PassReport> passes;
+    // What summarise fills in from the passes.
+    SeriesSummary summary;
+    std::int32_t verified_passes = 0;
+    std::size_t median = 0; // the pass reported and recorded: the median of those whose image is not wrong
+    bool recorded = false;  // the median pass stored in the history
+
+    void summarise();
+    const PassReport& reported() const { return passes[median]; }
 };
 
 inline constexpr char custom_workload_note[] = "custom workload: score not comparable";

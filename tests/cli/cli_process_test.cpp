@@ -252,6 +252,15 @@ bool is_date(const std::string& text)
     return true;
 }
 
+int occurrences(const std::string& text, const std::string& needle)
+{
+    int n = 0;
+    for (std::size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size())) {
+        ++n;
+    }
+    return n;
+}
+
 bool is_sha256_hex(const std::string& text)
 {
     return text.size() == 64 && text.find_first_not_of("0123456789abcdef") == std::string::npos;
@@ -446,7 +455,7 @@ TEST_F(CliRun, TheStandardImageIsVerifiedAndAWrongOneIsNeitherRecordedNorPassed)
     EXPECT_NE(wrong.out.find("IMAGE WRONG: 2 of 24 tiles differ (first: tile 2 at 64,0); not recorded"),
               std::string::npos)
         << wrong.out;
-    EXPECT_NE(wrong.err.find("image is wrong; it is not recorded"), std::string::npos) << wrong.err;
+    EXPECT_NE(wrong.err.find("image is wrong; a wrong image is never recorded"), std::string::npos) << wrong.err;
     const Finished wrong_json = run(test_workload_cli, {"--mode", "single", "--json"}, fault);
     EXPECT_EQ(wrong_json.exit_code, 3);
     const json reported = json::parse(wrong_json.out)["runs"][0];
@@ -521,6 +530,74 @@ TEST_F(CliRun, EightRunnersRecordingAtOnceLoseNoRun)
     ASSERT_EQ(stored["runs"].size(), 20008u);
     EXPECT_EQ(stored["runs"][0]["score"], 5000);
     EXPECT_EQ(stored["runs"][20007]["threads"], 1);
+}
+
+TEST_F(CliRun, RepeatedPassesRecordTheMedianPassOfEachMode)
+{
+    const json document = run_json(test_workload_cli, {"--repeat", "3", "--threads", "2"});
+    const json stored = json::parse(read_file(history()));
+    ASSERT_EQ(stored["runs"].size(), 2u) << "one entry per mode";
+    ASSERT_EQ(document["runs"].size(), 2u);
+    for (std::size_t mode = 0; mode < 2; ++mode) {
+        const json& run = document["runs"][mode];
+        const json& passes = run["passes"];
+        ASSERT_EQ(passes.size(), 3u);
+        std::vector<int> scores;
+        for (const json& pass : passes) {
+            scores.push_back(pass["score"].get<int>());
+            EXPECT_EQ(pass["verified"], true);
+            EXPECT_TRUE(pass["time_seconds"].get<double>() > 0.0);
+            EXPECT_TRUE(pass["clock_mhz"].is_null() || pass["clock_mhz"].get<double>() > 0.0);
+            EXPECT_TRUE(pass["max_temperature_c"].is_null() || pass["max_temperature_c"].is_number());
+        }
+        std::vector<int> sorted = scores;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(run["score"], sorted[1]) << "the reported pass is the median one";
+        const json& summary = run["summary"];
+        EXPECT_EQ(summary["passes"], 3);
+        EXPECT_EQ(summary["verified_passes"], 3);
+        EXPECT_EQ(summary["median"], sorted[1]);
+        EXPECT_EQ(summary["min"], sorted[0]);
+        EXPECT_EQ(summary["max"], sorted[2]);
+        for (const char* key : {"mean", "rsd_percent", "drift_percent"}) {
+            EXPECT_TRUE(summary[key].is_number()) << key;
+        }
+        // Recorded exactly as the median pass was measured.
+        const json& entry = stored["runs"][mode];
+        EXPECT_EQ(entry["score"], run["score"]);
+        EXPECT_EQ(entry["time_seconds"], run["time_seconds"]);
+        EXPECT_EQ(entry["date"], run["date"]);
+        EXPECT_EQ(entry["threads"], mode == 0 ? 1 : 2);
+    }
+
+    const Finished text = run(test_workload_cli, {"--mode", "multi", "--repeat", "4", "--no-record"});
+    EXPECT_EQ(text.exit_code, 0) << text.err;
+    EXPECT_NE(text.out.find("4 passes, 4 verified; median"), std::string::npos) << text.out;
+    EXPECT_EQ(occurrences(text.out, "  verified  "), 4) << text.out;
+    EXPECT_NE(text.err.find("pass 4 of 4"), std::string::npos) << text.err;
+}
+
+TEST_F(CliRun, DurationEndsWithTheFirstPassThatReachesIt)
+{
+    // A pass of the custom workload takes a good part of a second; 0.02
+    // minutes are 1.2 s.
+    const auto started = std::chrono::steady_clock::now();
+    const json document = run_json(cli, small_workload({"--mode", "single", "--duration", "0.02"}));
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const json& passes = document["runs"][0]["passes"];
+    ASSERT_GE(passes.size(), 1u);
+    double before_last = 0.0;
+    double all = 0.0;
+    for (std::size_t i = 0; i < passes.size(); ++i) {
+        all += passes[i]["time_seconds"].get<double>();
+        if (i + 1 < passes.size()) {
+            before_last = all;
+        }
+    }
+    EXPECT_LT(before_last, 1.2) << "a pass started after the time was up";
+    EXPECT_GE(took, 1.2) << "it stopped before the time was up";
+    EXPECT_EQ(document["runs"][0]["summary"]["passes"], passes.size());
+    EXPECT_TRUE(document["runs"][0]["verified"].is_null());
 }
 
 TEST_F(CliRun, RecordingKeepsTheRunsAlreadyStored)
@@ -664,7 +741,15 @@ INSTANTIATE_TEST_SUITE_P(
                       BadArguments{{"--png", "@WORK@/new.png", "--spp", "0"}, "--spp"},
                       BadArguments{{"--verify", "@WORK@/existing.rgba", "--mode", "single"}, "--mode"},
                       BadArguments{{"--verify", "@WORK@/existing.rgba", "--rgba", "@WORK@/x"}, "--rgba"},
-                      BadArguments{{"--tile-work", "@WORK@/missing/work"}, "missing/work"}),
+                      BadArguments{{"--tile-work", "@WORK@/missing/work"}, "missing/work"},
+                      BadArguments{{"--repeat", "0"}, "--repeat"},
+                      BadArguments{{"--repeat", "2.5"}, "--repeat"},
+                      BadArguments{{"--repeat", "100001"}, "--repeat"},
+                      BadArguments{{"--duration", "0"}, "--duration"},
+                      BadArguments{{"--duration", "-3"}, "--duration"},
+                      BadArguments{{"--duration", "1."}, "--duration"},
+                      BadArguments{{"--duration", "ten"}, "--duration"},
+                      BadArguments{{"--duration", "100001"}, "--duration"}),
     [](const ::testing::TestParamInfo<BadArguments>& info) { return case_name(info.index, info.param.args); });
 
 TEST_F(CliRun, HelpAndVersionSucceed)
@@ -673,7 +758,8 @@ TEST_F(CliRun, HelpAndVersionSucceed)
     EXPECT_EQ(help.exit_code, 0);
     EXPECT_NE(help.out.find("3 an image was wrong"), std::string::npos) << help.out;
     for (const char* option : {"--mode", "--threads", "--size", "--spp", "--depth", "--quick", "--png", "--rgba",
-                               "--json", "--no-record", "--history", "--version", "--verify", "--tile-work"}) {
+                               "--json", "--no-record", "--history", "--version", "--verify", "--tile-work", "--repeat",
+                               "--duration"}) {
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     }
     const Finished version = run(cli, {"--version"});
@@ -725,6 +811,24 @@ INSTANTIATE_TEST_SUITE_P(Cases, CliStopSignal,
                              }
                              return name;
                          });
+
+TEST_F(CliRun, ASeriesCutShortRecordsNothing)
+{
+    // The test build's standard workload: passes that would be recorded.
+    Process process = start(test_workload_cli, {"--repeat", "100000", "--mode", "single"});
+    const auto deadline = std::chrono::steady_clock::now() + process_timeout;
+    while (process.stderr_so_far().find("pass 3 of") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    process.send(SIGINT);
+    const Finished finished = process.wait();
+    EXPECT_EQ(finished.exit_code, 130) << finished.err;
+    EXPECT_NE(finished.err.find("interrupted, the cut-short series is not recorded"), std::string::npos)
+        << finished.err;
+    EXPECT_EQ(finished.out, "");
+    EXPECT_TRUE(nothing_recorded());
+}
 
 struct HistoryCase {
     std::string name;
