@@ -10,11 +10,18 @@ namespace tessaron {
 
 // The workload of every run that is recorded in the history. Test builds of
 // the programs define TESSARON_SMALL_STANDARD_WORKLOAD so that the recording
-// path can be exercised in seconds; the shipped programs never do.
+// path can be exercised in seconds, and measurement builds (made by hand, see
+// TESSARON_MEASURE_WORKLOAD in CMakeLists.txt) a workload of their own; the
+// shipped programs do neither.
 constexpr BenchmarkConfig standard_config(std::int32_t thread_count)
 {
     BenchmarkConfig config;
-#ifdef TESSARON_SMALL_STANDARD_WORKLOAD
+#if defined(TESSARON_MEASURE_WIDTH)
+    config.samples_per_pixel = TESSARON_MEASURE_SAMPLES;
+    config.max_depth = 50;
+    config.width = TESSARON_MEASURE_WIDTH;
+    config.height = TESSARON_MEASURE_HEIGHT;
+#elif defined(TESSARON_SMALL_STANDARD_WORKLOAD)
     config.samples_per_pixel = 1;
     config.max_depth = 4;
     config.width = 192;
