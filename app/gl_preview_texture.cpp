@@ -47,15 +47,22 @@ void release_texture(void* texture)
         glDeleteTextures(1, &name);
 }
 
-void update_texture(void* texture, const std::uint8_t* rgba, std::int32_t width, std::int32_t height)
+void update_texture(void* texture, const std::uint8_t* image, std::int32_t image_width, std::int32_t x,
+                    std::int32_t y, std::int32_t width, std::int32_t height)
 {
     const GLuint name = name_of(texture);
-    if (name == 0 || rgba == nullptr || width <= 0 || height <= 0)
+    if (name == 0 || image == nullptr || width <= 0 || height <= 0)
         return;
     glBindTexture(GL_TEXTURE_2D, name);
+    // The rectangle is read straight out of the whole image.
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, image_width);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, x);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, y);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, image);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
     glBindTexture(GL_TEXTURE_2D, 0);
 }
 

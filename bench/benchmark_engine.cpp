@@ -54,6 +54,16 @@ std::vector<Tile> make_tiles(std::int32_t width, std::int32_t height, std::int32
     return tiles;
 }
 
+Tile tile_at(std::int32_t index, std::int32_t width, std::int32_t height, std::int32_t tile_size)
+{
+    const std::int64_t columns = (std::int64_t{width} + tile_size - 1) / tile_size;
+    const std::int64_t x = index % columns * tile_size;
+    const std::int64_t y = index / columns * tile_size;
+    return Tile{static_cast<std::int32_t>(x), static_cast<std::int32_t>(y),
+                static_cast<std::int32_t>(std::min<std::int64_t>(tile_size, width - x)),
+                static_cast<std::int32_t>(std::min<std::int64_t>(tile_size, height - y))};
+}
+
 BenchmarkEngine::BenchmarkEngine() : framebuffer(static_cast<std::size_t>(width) * height, 0u) {}
 
 BenchmarkEngine::~BenchmarkEngine() = default;
@@ -82,6 +92,7 @@ void BenchmarkEngine::start(BenchmarkConfig config)
     }
     width = config.width;
     height = config.height;
+    tile_size = config.tile_size;
     const std::int32_t count = count_tiles(config);
     tile_progress_ = std::make_unique<std::atomic<TileProgress>[]>(static_cast<std::size_t>(count));
     tile_rays_.assign(static_cast<std::size_t>(count), 0);
@@ -108,14 +119,32 @@ void BenchmarkEngine::cancel()
     cancel_requested.exchange(true);
 }
 
-void BenchmarkEngine::copy_framebuffer(std::uint8_t* out) const
+namespace {
+
+// The pixels are never const objects; atomic_ref needs a mutable one even to
+// load, and this only loads.
+void copy_pixels(const std::uint32_t* from, std::size_t count, std::uint8_t* out)
 {
-    for (std::size_t i = 0; i < framebuffer.size(); ++i) {
-        // The pixels are never const objects; atomic_ref needs a mutable one
-        // even to load, and this only loads.
-        auto& word = const_cast<std::uint32_t&>(framebuffer[i]);
+    for (std::size_t i = 0; i < count; ++i) {
+        auto& word = const_cast<std::uint32_t&>(from[i]);
         const std::uint32_t pixel = std::atomic_ref<std::uint32_t>(word).load(std::memory_order_relaxed);
         std::memcpy(out + 4 * i, &pixel, sizeof pixel);
+    }
+}
+
+} // namespace
+
+void BenchmarkEngine::copy_framebuffer(std::uint8_t* out) const
+{
+    copy_pixels(framebuffer.data(), framebuffer.size(), out);
+}
+
+void BenchmarkEngine::copy_framebuffer_region(std::uint8_t* out, const Tile& region) const
+{
+    for (std::int32_t y = region.y; y < region.y + region.height; ++y) {
+        const std::size_t first = static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                                  static_cast<std::size_t>(region.x);
+        copy_pixels(framebuffer.data() + first, static_cast<std::size_t>(region.width), out + 4 * first);
     }
 }
 

@@ -32,6 +32,9 @@ struct Tile {
 // any argument is below 1.
 std::vector<Tile> make_tiles(std::int32_t width, std::int32_t height, std::int32_t tile_size);
 
+// The tile at index of that list, computed without building it.
+Tile tile_at(std::int32_t index, std::int32_t width, std::int32_t height, std::int32_t tile_size);
+
 // Seed of the tile at index in the row-major list, in 32-bit unsigned arithmetic.
 constexpr std::uint32_t tile_seed(std::uint32_t index) { return index * 7919u + 42u; }
 
@@ -57,6 +60,9 @@ public:
     // Race-free snapshot of the image: relaxed 32-bit loads, one per pixel.
     // out must hold width * height * 4 bytes.
     void copy_framebuffer(std::uint8_t* out) const;
+    // The same for one rectangle of the image, written at the same place of
+    // out, which holds a whole image.
+    void copy_framebuffer_region(std::uint8_t* out, const Tile& region) const;
     std::size_t framebuffer_size() const { return framebuffer.size() * 4; } // in bytes
 
     // The current run's tiles, published by the workers without locks: a
@@ -74,6 +80,7 @@ public:
     std::atomic<std::int32_t> tile_count{0};
     std::int32_t width = 1920;
     std::int32_t height = 1080;
+    std::int32_t tile_size = 32; // of the current or last run; set by start like width and height
     BenchmarkResult result; // written before result_ready is set; read only after seeing it
     std::atomic<std::int64_t> start_time{0}; // steady-clock nanoseconds when tile rendering began
 

@@ -19,7 +19,10 @@ float area_height(float ah) { return ah * 0.65f - 40.0f; }
 
 // Mirrors the framebuffer into the texture in every frame of a run, and once
 // more in the first frame that finds the run ended, so the preview keeps the
-// complete final image.
+// complete final image. Only what can have changed since the last frame is
+// copied: the tiles being rendered, and those finished since then (each once).
+// The rest of the texture already holds what the framebuffer holds: both
+// start cleared with the run.
 void upload_preview(AppState& state)
 {
     GraphicsState* graphics = state.graphics;
@@ -41,8 +44,20 @@ void upload_preview(AppState& state)
         engine.framebuffer_size() != bytes)
         return;
     graphics->preview_pixels.resize(bytes);
-    engine.copy_framebuffer(graphics->preview_pixels.data());
-    graphics->device.update_texture(graphics->preview_texture, graphics->preview_pixels.data(), w, h);
+
+    const std::int32_t count = engine.tile_count.load();
+    graphics->preview_tiles_uploaded.resize(static_cast<std::size_t>(count), 0);
+    for (std::int32_t i = 0; i < count; ++i) {
+        const TileProgress progress = engine.tile_progress(i);
+        std::uint8_t& uploaded = graphics->preview_tiles_uploaded[static_cast<std::size_t>(i)];
+        if (progress == TileProgress::waiting || uploaded != 0)
+            continue;
+        const Tile tile = tile_at(i, w, h, engine.tile_size);
+        engine.copy_framebuffer_region(graphics->preview_pixels.data(), tile);
+        graphics->device.update_texture(graphics->preview_texture, graphics->preview_pixels.data(), w, tile.x, tile.y,
+                                        tile.width, tile.height);
+        uploaded = progress == TileProgress::done ? 1 : 0;
+    }
 }
 
 // Red frames over the tiles of a finished run whose image was wrong; origin
@@ -68,6 +83,7 @@ void create_preview_texture(GraphicsState& graphics, std::int32_t width, std::in
     }
     if (graphics.device.create_texture == nullptr)
         return;
+    graphics.preview_tiles_uploaded.clear();
     graphics.preview_texture = graphics.device.create_texture(width, height);
     if (graphics.preview_texture != nullptr) {
         graphics.preview_width = width;

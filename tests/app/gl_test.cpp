@@ -52,7 +52,7 @@ protected:
     static inline GLFWwindow* window_ = nullptr;
 };
 
-TEST_F(GlContext, PreviewTextureStartsEmptyAndTakesWholeFrames)
+TEST_F(GlContext, PreviewTextureStartsEmptyAndTakesWholeFramesAndRectangles)
 {
     const GraphicsDevice device = gl_graphics_device();
     // Odd sizes: rows of RGBA8 are always 4-byte aligned, so no padding may creep in.
@@ -65,8 +65,18 @@ TEST_F(GlContext, PreviewTextureStartsEmptyAndTakesWholeFrames)
         std::vector<std::uint8_t> frame(std::size_t(width) * height * 4);
         for (std::size_t i = 0; i < frame.size(); ++i)
             frame[i] = static_cast<std::uint8_t>(i * 7 + 3);
-        device.update_texture(texture, frame.data(), width, height);
+        device.update_texture(texture, frame.data(), width, 0, 0, width, height);
         EXPECT_EQ(read_back(texture, width, height), frame);
+
+        // A rectangle, read from its place in another whole image, lands in
+        // its place of the texture and nowhere else.
+        std::vector<std::uint8_t> other(frame.size(), 0x55);
+        const int x = width / 3, y = height / 2, w = (width + 1) / 2, h = (height + 2) / 3;
+        device.update_texture(texture, other.data(), width, x, y, w, h);
+        std::vector<std::uint8_t> expected = frame;
+        for (int row = y; row < y + h; ++row)
+            std::fill_n(expected.begin() + (std::ptrdiff_t(row) * width + x) * 4, w * 4, 0x55);
+        EXPECT_EQ(read_back(texture, width, height), expected);
 
         GLint filter = 0, wrap = 0;
         glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(reinterpret_cast<std::intptr_t>(texture)));
@@ -87,7 +97,7 @@ TEST_F(GlContext, PreviewTextureRefusesEmptySizes)
     EXPECT_EQ(device.create_texture(0, 10), nullptr);
     EXPECT_EQ(device.create_texture(10, -1), nullptr);
     device.release_texture(nullptr);
-    device.update_texture(nullptr, nullptr, 10, 10);
+    device.update_texture(nullptr, nullptr, 10, 0, 0, 10, 10);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 

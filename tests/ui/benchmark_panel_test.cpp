@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "bench/standard_workload.h"
 #include "tests/ui/headless_ui.h"
@@ -371,17 +373,19 @@ TEST_F(BenchmarkPanelTest, RunWithAWrongImageIsShownInRedAndNotRecorded)
 
 // ---- The preview texture through the shell's hooks
 
+// A texture in main memory: what the preview uploads lands there as it would on a device.
 struct FakeDevice {
     static inline int created = 0;
     static inline int released = 0;
     static inline int updates = 0;
+    static inline std::size_t bytes = 0; // uploaded since the last reset
     static inline bool fail = false;
     static inline std::int32_t last_w = 0;
     static inline std::int32_t last_h = 0;
-    static inline std::vector<std::uint8_t> last_pixels;
+    static inline std::vector<std::uint8_t> texture;
     static inline std::uintptr_t next = 0x1000;
 
-    static void reset() { created = released = updates = 0, fail = false, last_pixels.clear(); }
+    static void reset() { created = released = updates = 0, bytes = 0, fail = false, texture.clear(); }
     static void* create(std::int32_t w, std::int32_t h)
     {
         if (fail)
@@ -389,13 +393,19 @@ struct FakeDevice {
         ++created;
         last_w = w;
         last_h = h;
+        texture.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4, 0);
         return reinterpret_cast<void*>(next += 0x10);
     }
     static void release(void*) { ++released; }
-    static void update(void*, const std::uint8_t* rgba, std::int32_t w, std::int32_t h)
+    static void update(void*, const std::uint8_t* image, std::int32_t image_width, std::int32_t x, std::int32_t y,
+                       std::int32_t w, std::int32_t h)
     {
         ++updates;
-        last_pixels.assign(rgba, rgba + static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+        for (std::int32_t row = y; row < y + h; ++row) {
+            const std::size_t at = (static_cast<std::size_t>(row) * image_width + x) * 4;
+            std::copy_n(image + at, w * 4, texture.begin() + static_cast<std::ptrdiff_t>(at));
+            bytes += static_cast<std::size_t>(w) * 4;
+        }
     }
 };
 
@@ -440,10 +450,10 @@ TEST_F(PreviewTest, RunUploadsEveryFrameAndOnceMoreAtTheEnd)
     ASSERT_TRUE(draw_until_settled());
     EXPECT_GE(FakeDevice::updates, 1);
 
-    // The last upload is the complete image, every pixel rendered.
+    // The texture holds the complete image, every pixel rendered.
     std::vector<std::uint8_t> final_image(state.engine.framebuffer_size());
     state.engine.copy_framebuffer(final_image.data());
-    EXPECT_EQ(FakeDevice::last_pixels, final_image);
+    EXPECT_EQ(FakeDevice::texture, final_image);
     for (std::size_t i = 3; i < final_image.size(); i += 4)
         ASSERT_EQ(final_image[i], 255) << "pixel " << i / 4;
 
@@ -462,14 +472,56 @@ TEST_F(PreviewTest, CancelledRunKeepsItsPartialImage)
     ui.frame(state);
     state.engine.cancel();
     ASSERT_TRUE(wait_until([this] { return !state.engine.running.load(); }));
-    const int uploads = FakeDevice::updates;
     ui.frame(state);
-    EXPECT_EQ(FakeDevice::updates, uploads + 1);
     std::vector<std::uint8_t> image(state.engine.framebuffer_size());
     state.engine.copy_framebuffer(image.data());
-    EXPECT_EQ(FakeDevice::last_pixels, image);
+    EXPECT_EQ(FakeDevice::texture, image);
+    const int uploads = FakeDevice::updates;
     ui.frame(state);
-    EXPECT_EQ(FakeDevice::updates, uploads + 1);
+    EXPECT_EQ(FakeDevice::updates, uploads);
+}
+
+TEST_F(PreviewTest, FramesUploadOnlyWhatChangedYetTheTextureFollowsTheFramebuffer)
+{
+    const BenchmarkConfig config = long_config(2);
+    state.engine.start(config);
+    create_preview_texture(graphics, config.width, config.height);
+    const std::int32_t tiles = state.engine.tile_count.load();
+    ASSERT_GT(tiles, 100);
+    const auto tile_bytes = static_cast<std::size_t>(config.tile_size) * config.tile_size * 4;
+    int frames = 0;
+    std::vector<std::uint8_t> image(state.engine.framebuffer_size());
+    while (state.engine.tiles_done.load() < 100) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::vector<std::int32_t> done;
+        for (std::int32_t i = 0; i < tiles; ++i)
+            if (state.engine.tile_progress(i) == TileProgress::done)
+                done.push_back(i);
+        ui.frame(state);
+        ++frames;
+        // Every tile that was finished before the frame is in the texture as it is in the framebuffer.
+        state.engine.copy_framebuffer(image.data());
+        for (const std::int32_t i : done) {
+            const Tile tile = tile_at(i, config.width, config.height, config.tile_size);
+            for (std::int32_t row = tile.y; row < tile.y + tile.height; ++row) {
+                const std::size_t at = (static_cast<std::size_t>(row) * config.width + tile.x) * 4;
+                ASSERT_TRUE(std::equal(image.begin() + static_cast<std::ptrdiff_t>(at),
+                                       image.begin() + static_cast<std::ptrdiff_t>(at) + tile.width * 4,
+                                       FakeDevice::texture.begin() + static_cast<std::ptrdiff_t>(at)))
+                    << "tile " << i << " after frame " << frames;
+            }
+        }
+    }
+    state.engine.cancel();
+    ASSERT_TRUE(wait_until([this] { return !state.engine.running.load(); }));
+    ui.frame(state);
+    ++frames;
+    state.engine.copy_framebuffer(image.data());
+    EXPECT_EQ(FakeDevice::texture, image);
+    // Each finished tile went up once, and besides them at most the tiles in
+    // progress of each frame: nothing like the whole image every frame.
+    const std::size_t most = (static_cast<std::size_t>(state.engine.tiles_done.load()) + 2u * frames) * tile_bytes;
+    EXPECT_LE(FakeDevice::bytes, most) << frames << " frames";
 }
 
 TEST_F(PreviewTest, WrongTilesAreOutlinedInRedUntilTheNextRun)
