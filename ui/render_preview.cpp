@@ -17,23 +17,19 @@ namespace {
 // The preview area's height for an available height ah.
 float area_height(float ah) { return ah * 0.65f - 40.0f; }
 
-// Mirrors the framebuffer into the texture in every frame of a run, and once
-// more in the first frame that finds the run ended, so the preview keeps the
-// complete final image. Only what can have changed since the last frame is
-// copied: the tiles being rendered, and those finished since then (each once).
-// The rest of the texture already holds what the framebuffer holds: both
-// start cleared with the run.
-void upload_preview(AppState& state)
+} // namespace
+
+std::size_t update_preview_texture(AppState& state)
 {
     GraphicsState* graphics = state.graphics;
     if (graphics == nullptr)
-        return;
+        return 0;
     BenchmarkEngine& engine = state.engine;
     const bool running = engine.running.load();
     const bool upload = running || graphics->preview_live;
     graphics->preview_live = running;
     if (!upload || graphics->preview_texture == nullptr || engine.framebuffer_size() == 0)
-        return;
+        return 0;
 
     const std::int32_t w = engine.width;
     const std::int32_t h = engine.height;
@@ -42,11 +38,12 @@ void upload_preview(AppState& state)
     const std::size_t bytes = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4;
     if (graphics->preview_texture == nullptr || graphics->device.update_texture == nullptr ||
         engine.framebuffer_size() != bytes)
-        return;
+        return 0;
     graphics->preview_pixels.resize(bytes);
 
     const std::int32_t count = engine.tile_count.load();
     graphics->preview_tiles_uploaded.resize(static_cast<std::size_t>(count), 0);
+    std::size_t uploaded_bytes = 0;
     for (std::int32_t i = 0; i < count; ++i) {
         const TileProgress progress = engine.tile_progress(i);
         std::uint8_t& uploaded = graphics->preview_tiles_uploaded[static_cast<std::size_t>(i)];
@@ -57,8 +54,12 @@ void upload_preview(AppState& state)
         graphics->device.update_texture(graphics->preview_texture, graphics->preview_pixels.data(), w, tile.x, tile.y,
                                         tile.width, tile.height);
         uploaded = progress == TileProgress::done ? 1 : 0;
+        uploaded_bytes += static_cast<std::size_t>(tile.width) * static_cast<std::size_t>(tile.height) * 4;
     }
+    return uploaded_bytes;
 }
+
+namespace {
 
 // Red frames over the tiles of a finished run whose image was wrong; origin
 // is the image's top-left corner on screen, scale its screen pixels per image pixel.
@@ -117,7 +118,7 @@ void draw_render_preview(AppState& state)
     const float ah = avail.y;
 
     section_header("RENDER PREVIEW", accent_teal);
-    upload_preview(state);
+    update_preview_texture(state);
 
     const GraphicsState* graphics = state.graphics;
     if (graphics != nullptr && graphics->preview_texture != nullptr) {

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
+#include "ui/app_state.h"
 #include "ui/graphics_state.h"
 
 namespace tessaron {
@@ -9,6 +11,15 @@ namespace tessaron {
 // Releases the preview texture and makes a new, empty one; the size is kept
 // only when the new texture was made.
 void create_preview_texture(GraphicsState& graphics, std::int32_t width, std::int32_t height);
+
+// Mirrors the framebuffer into the preview texture in every frame of a run,
+// and once more in the first frame that finds the run ended, so the preview
+// keeps the complete final image. Only what can have changed since the last
+// frame is copied and uploaded: the tiles being rendered, and those finished
+// since then (each once); the rest of the texture already holds what the
+// framebuffer holds, both having started cleared with the run. Returns the
+// bytes uploaded. The render preview calls it every frame.
+std::size_t update_preview_texture(AppState& state);
 
 // Where the image goes inside the available area (avail_w, avail_h): its size
 // and the offset that centres it in the whole available width.

@@ -129,6 +129,10 @@ bright=$(pixels 900 480 480 190 | awk '$3 + $4 + $5 > 300 { n++ } END { print n 
 echo "bright pixels in the preview: $bright"
 [ "$bright" -gt 50000 ] || fail "the preview shows no image"
 # The score in teal with its verified mark beside it; nothing in red.
+for _ in $(seq 50); do
+  [ "$(score_pixels "${teal[@]}")" -gt 100 ] && break
+  sleep 0.2
+done
 echo "teal pixels in the score area: $(score_pixels "${teal[@]}")"
 [ "$(score_pixels "${teal[@]}")" -gt 100 ] || fail "no teal score"
 [ "$(score_pixels "${red[@]}")" -eq 0 ] || fail "red in the score area after a verified run"
