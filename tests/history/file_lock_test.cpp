@@ -37,22 +37,8 @@ TEST(FileLock, AHolderKilledWhileHoldingItBlocksNothing)
 {
     TempDirectory dir;
     const auto lock_file = dir / "history.json.lock";
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        const FileLock lock(lock_file, 1000ms);
-        const char held = lock.held() ? 'y' : 'n';
-        (void)!::write(ready[1], &held, 1);
-        ::pause();
-        ::_exit(0);
-    }
-    char held = 0;
-    ASSERT_EQ(::read(ready[0], &held, 1), 1);
-    ::close(ready[0]);
-    ::close(ready[1]);
-    ASSERT_EQ(held, 'y');
+    const pid_t child = testing_support::hold_lock_in_child(lock_file);
+    ASSERT_GT(child, 0);
     EXPECT_FALSE(FileLock(lock_file, 0ms).held());
 
     ::kill(child, SIGKILL);

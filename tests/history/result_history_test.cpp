@@ -165,21 +165,8 @@ TEST(SharedHistory, AProgramKilledHoldingTheLockLosesNothingAndBlocksNoLaterSave
     ResultHistory history(file);
     history.append(run("single", 1));
     history.append(run("single", 2));
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        const file_system::FileLock lock(dir / "history.json.lock", std::chrono::seconds(1));
-        (void)!::write(ready[1], lock.held() ? "y" : "n", 1);
-        ::pause();
-        ::_exit(0);
-    }
-    char held = 0;
-    ASSERT_EQ(::read(ready[0], &held, 1), 1);
-    ::close(ready[0]);
-    ::close(ready[1]);
-    ASSERT_EQ(held, 'y');
+    const pid_t child = testing_support::hold_lock_in_child(dir / "history.json.lock");
+    ASSERT_GT(child, 0);
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
 

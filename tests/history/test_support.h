@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
 
 #include <cstdlib>
 #include <functional>
@@ -13,6 +16,8 @@
 #include <iterator>
 #include <string>
 #include <system_error>
+
+#include "history/file_system.h"
 
 namespace tessaron::testing_support {
 
@@ -78,6 +83,33 @@ inline std::optional<bool> as_ordinary_user(const std::filesystem::path& directo
     if (!WIFEXITED(status) || WEXITSTATUS(status) == 2)
         return std::nullopt;
     return WEXITSTATUS(status) == 0;
+}
+
+// A child process that holds the exclusive lock on lock_file until it is
+// killed; its pid, or -1 when it could not take the lock.
+inline pid_t hold_lock_in_child(const std::filesystem::path& lock_file)
+{
+    int ready[2];
+    if (::pipe(ready) != 0)
+        return -1;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const file_system::FileLock lock(lock_file, std::chrono::seconds(1));
+        (void)!::write(ready[1], lock.held() ? "y" : "n", 1);
+        ::pause();
+        ::_exit(0);
+    }
+    char held = 0;
+    const bool told = child > 0 && ::read(ready[0], &held, 1) == 1;
+    ::close(ready[0]);
+    ::close(ready[1]);
+    if (told && held == 'y')
+        return child;
+    if (child > 0) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+    }
+    return -1;
 }
 
 } // namespace tessaron::testing_support
