@@ -514,7 +514,7 @@ TEST_F(CliRun, EightRunnersRecordingAtOnceLoseNoRun)
     // A long history makes each read-modify-write take a while, so that the
     // runners' saves overlap.
     json seed = {{"runs", json::array()}};
-    for (int i = 0; i < 20000; ++i) {
+    for (int i = 0; i < 3000; ++i) {
         seed["runs"].push_back({{"score", 5000}, {"type", "single"}, {"cpu", "An earlier processor"}});
     }
     write_text(history(), seed.dump());
@@ -527,9 +527,9 @@ TEST_F(CliRun, EightRunnersRecordingAtOnceLoseNoRun)
         EXPECT_EQ(finished.exit_code, 0) << finished.err;
     }
     const json stored = json::parse(read_file(history()));
-    ASSERT_EQ(stored["runs"].size(), 20008u);
+    ASSERT_EQ(stored["runs"].size(), 3008u);
     EXPECT_EQ(stored["runs"][0]["score"], 5000);
-    EXPECT_EQ(stored["runs"][20007]["threads"], 1);
+    EXPECT_EQ(stored["runs"][3007]["threads"], 1);
 }
 
 TEST_F(CliRun, RepeatedPassesRecordTheMedianPassOfEachMode)

@@ -391,7 +391,8 @@ TEST(ResultHistory, KilledWhileSavingNeverLeavesAPartialFile)
         seed.push_back(run("multi", i));
     write_file(file, write_history_json(seed));
     std::mt19937 random(12345);
-    std::uniform_int_distribution<int> delay_us(0, 100'000); // a save takes some 20 ms
+    // A change (a read, then a save) takes some 20 ms; far longer in a sanitizer build.
+    std::uniform_int_distribution<int> delay_us(0, 300'000);
     for (int kill_number = 0; kill_number < 50; ++kill_number) {
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);

@@ -140,8 +140,8 @@ echo "teal pixels in the score area: $(score_pixels "${teal[@]}")"
 # The row's delete button: dark red (102, 26, 26) in the right column.
 read -r delete_x delete_y <<<"$(centre_of 330 300 1420 180 102 26 26)" || fail "no delete button"
 echo "X at $delete_x, $delete_y"
-xdotool mousemove "$delete_x" "$delete_y" sleep 0.2 click 1 mousemove 10 10
-for _ in $(seq 100); do
+xdotool mousemove "$delete_x" "$delete_y" sleep 0.5 click 1 sleep 0.5 mousemove 10 10
+for _ in $(seq 300); do
   [ "$(count_runs)" -eq 0 ] && break
   sleep 0.1
 done
