@@ -20,8 +20,8 @@ struct HistoryEntry {
     std::int32_t samples = 128;
 };
 
-// Where history.json lives: beside the running executable, or under
-// $XDG_DATA_HOME/tessaron when that directory cannot be written.
+// Where history.json lives: beside the running executable, or in the user's
+// data directory when that directory cannot be written.
 std::filesystem::path history_file_path();
 
 // The stored runs, oldest first, mirrored in a JSON file after every change.

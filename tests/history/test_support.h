@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <functional>
@@ -11,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <system_error>
 
@@ -21,10 +24,14 @@ class TempDirectory {
 public:
     TempDirectory()
     {
-        std::string pattern = (std::filesystem::path(::testing::TempDir()) / "tessaron-history-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr)
-            ADD_FAILURE() << "mkdtemp failed";
-        path_ = pattern;
+        std::random_device random;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            path_ = std::filesystem::path(::testing::TempDir()) / ("tessaron-history-" + std::to_string(random()));
+            std::error_code error;
+            if (std::filesystem::create_directory(path_, error))
+                return;
+        }
+        ADD_FAILURE() << "no temporary directory could be made";
     }
     ~TempDirectory()
     {
@@ -54,6 +61,7 @@ inline std::string read_file(const std::filesystem::path& file)
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+#if !defined(_WIN32)
 // Runs check in a child process that holds the permissions of an ordinary
 // user, as a root test run would otherwise pass every permission check. The
 // directory is handed to that user first. Nothing when no child could be
@@ -79,5 +87,6 @@ inline std::optional<bool> as_ordinary_user(const std::filesystem::path& directo
         return std::nullopt;
     return WEXITSTATUS(status) == 0;
 }
+#endif
 
 } // namespace tessaron::testing_support
