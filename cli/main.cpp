@@ -10,8 +10,6 @@
 #include <thread>
 #include <vector>
 
-#include <unistd.h>
-
 #include "bench/benchmark_engine.h"
 #include "bench/sha256.h"
 #include "bench/standard_workload.h"
@@ -20,6 +18,7 @@
 #include "cli/progress.h"
 #include "cli/report.h"
 #include "cli/stop_signals.h"
+#include "cli/terminal.h"
 #include "history/result_history.h"
 #include "sysinfo/system_info.h"
 
@@ -155,7 +154,7 @@ int run(const CliOptions& options)
         thread_counts.push_back(multi_threads);
     }
 
-    const bool terminal = isatty(STDERR_FILENO) == 1;
+    const bool terminal = stderr_is_terminal();
     BenchmarkEngine engine;
     std::vector<RunReport> runs;
     std::vector<std::uint8_t> image;
