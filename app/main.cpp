@@ -19,6 +19,7 @@
 #include "app/frame_pacer.h"
 #include "app/gl_adapter.h"
 #include "app/gl_preview_texture.h"
+#include "app/settings_location.h"
 #include "app/window_cpu_meter.h"
 #include "app/window_icon.h"
 #include "sysinfo/system_info.h"
@@ -156,9 +157,13 @@ int main()
     graphics.device = gl_graphics_device();
     glfwShowWindow(window);
 
-    // Dear ImGui with the theme and its two back ends.
+    // Dear ImGui with the theme and its two back ends. Its settings file stays
+    // in the working directory, or below the user's configuration directory
+    // when the program is installed.
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
+    const std::string settings_file = settings_file_path().string();
+    ImGui::GetIO().IniFilename = settings_file.c_str();
     ImGui::GetIO().ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
     apply_theme();
     ImGui_ImplGlfw_InitForOpenGL(window, true);

@@ -7,7 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libimgui-dev libstb-dev libglfw3-dev libgl-dev libgl1-mesa-dri
   libfontconfig-dev fonts-dejavu-core
-  nlohmann-json3-dev libcli11-dev libssl-dev
+  nlohmann-json3-dev libcli11-dev libssl-dev help2man
   xvfb xauth xdotool x11-utils imagemagick libx11-dev
 )
 
