@@ -30,7 +30,7 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-constexpr auto process_timeout = std::chrono::seconds(300);
+constexpr auto process_timeout = std::chrono::seconds(40); // inside CTest's limit
 
 fs::path test_program_directory()
 {
