@@ -72,7 +72,7 @@ bool directory_writable(const fs::path& directory)
     // Access rights on Windows come from lists that only the system can
     // evaluate: try what a save does, creating a file there.
     const std::wstring probe =
-        (directory / (".tessaron-write-test." + std::to_string(GetCurrentProcessId()) + ".tmp")).wstring();
+        (directory / (L".tessaron-write-test." + std::to_wstring(GetCurrentProcessId()) + L".tmp")).wstring();
     const HANDLE file = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (file != INVALID_HANDLE_VALUE) {
@@ -106,12 +106,13 @@ bool replace_file(const fs::path& requested_target, std::string_view contents)
         directory = ".";
     fs::create_directories(directory, error);
 
-    const std::string stem =
-        "." + target.filename().string() + "." + std::to_string(GetCurrentProcessId()) + ".";
+    // Wide throughout: narrow text becomes a path through the ANSI code page.
+    const std::wstring stem =
+        L"." + target.filename().wstring() + L"." + std::to_wstring(GetCurrentProcessId()) + L".";
     fs::path temporary;
     HANDLE file = INVALID_HANDLE_VALUE;
     for (int attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
-        temporary = directory / (stem + std::to_string(attempt) + ".tmp");
+        temporary = directory / (stem + std::to_wstring(attempt) + L".tmp");
         file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS)
             return false;
@@ -137,7 +138,7 @@ bool move_aside(const fs::path& file)
         return true;
     for (int number = 0; number < 10000; ++number) {
         fs::path kept = file;
-        kept += number == 0 ? ".unreadable" : ".unreadable." + std::to_string(number);
+        kept += number == 0 ? L".unreadable" : L".unreadable." + std::to_wstring(number);
         if (exists_or_dangles(kept))
             continue;
         return MoveFileExW(file.c_str(), kept.c_str(), MOVEFILE_WRITE_THROUGH) != 0;

@@ -374,6 +374,22 @@ TEST_F(CliRun, TheSummarySaysWhereTheRunWasRecorded)
     EXPECT_NE(finished.err.find("tiles  100.0 %"), std::string::npos) << finished.err;
 }
 
+// Windows gives the executable's path in UTF-16; the history goes beside it
+// whatever the folder is called, and the summary names it in UTF-8.
+TEST_F(CliRun, AFolderWithANameOutsideTheCodePageHoldsTheHistory)
+{
+    const fs::path folder = root / L"bin-\u00e9\u4e2d\u03a9";
+    fs::create_directory(folder);
+    const fs::path exe = folder / test_workload_cli.filename();
+    fs::copy_file(test_workload_cli, exe);
+    const Finished finished = run(exe, {"--mode", "single"});
+    ASSERT_EQ(finished.exit_code, 0u) << finished.err;
+    EXPECT_TRUE(fs::is_regular_file(folder / "history.json"));
+    EXPECT_TRUE(nothing_recorded()) << "recorded elsewhere too";
+    const std::u8string utf8 = (folder / "history.json").u8string();
+    EXPECT_NE(finished.out.find(std::string(utf8.begin(), utf8.end())), std::string::npos) << finished.out;
+}
+
 struct BadArguments {
     std::vector<std::string> args;
     std::string complaint; // part of the one line on stderr
