@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -35,6 +37,9 @@ public:
     }
     ~TempDirectory()
     {
+#if defined(_WIN32)
+        wait_until_files_closed();
+#endif
         std::error_code error;
         std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, error);
         std::filesystem::remove_all(path_, error);
@@ -46,6 +51,30 @@ public:
     std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
 
 private:
+#if defined(_WIN32)
+    // Wine reports a program's end a moment before it has closed the
+    // program's files; removing one then leaves it pending, and the standard
+    // library's remove_all waits for it for ever. A file that nothing else
+    // holds opens without sharing.
+    void wait_until_files_closed() const
+    {
+        std::error_code error;
+        for (std::filesystem::recursive_directory_iterator it(path_, error), end; !error && it != end;
+             it.increment(error)) {
+            for (int attempt = 0; attempt < 500; ++attempt) {
+                const HANDLE alone =
+                    CreateFileW(it->path().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+                if (alone != INVALID_HANDLE_VALUE || GetLastError() != ERROR_SHARING_VIOLATION) {
+                    if (alone != INVALID_HANDLE_VALUE)
+                        CloseHandle(alone);
+                    break;
+                }
+                ::Sleep(10);
+            }
+        }
+    }
+#endif
+
     std::filesystem::path path_;
 };
 

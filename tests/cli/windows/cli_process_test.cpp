@@ -129,12 +129,22 @@ public:
         startup.hStdError = err;
         PROCESS_INFORMATION created{};
         const DWORD flags = share_console ? 0 : CREATE_NO_WINDOW;
-        if (CreateProcessW(exe.c_str(), command_line.data(), nullptr, nullptr, TRUE, flags, nullptr, cwd.c_str(),
-                           &startup, &created)) {
+        // Wine now and then fails a start with an internal error; the next try works.
+        DWORD error = ERROR_INTERNAL_ERROR;
+        for (int attempt = 0; attempt < 5 && error == ERROR_INTERNAL_ERROR; ++attempt) {
+            error = CreateProcessW(exe.c_str(), command_line.data(), nullptr, nullptr, TRUE, flags, nullptr,
+                                   cwd.c_str(), &startup, &created)
+                        ? ERROR_SUCCESS
+                        : GetLastError();
+            if (error == ERROR_INTERNAL_ERROR) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        }
+        if (error == ERROR_SUCCESS) {
             CloseHandle(created.hThread);
             process = created.hProcess;
         } else {
-            ADD_FAILURE() << "cannot start " << exe << ": error " << GetLastError();
+            ADD_FAILURE() << "cannot start " << exe << ": error " << error;
         }
         for (const HANDLE handle : {in, out, err}) {
             if (handle != INVALID_HANDLE_VALUE) {
@@ -172,12 +182,31 @@ public:
         GetExitCodeProcess(process, &finished.exit_code);
         CloseHandle(process);
         process = nullptr;
+        wait_until_closed(out_path);
+        wait_until_closed(err_path);
         finished.out = read_file(out_path);
         finished.err = read_file(err_path);
         return finished;
     }
 
 private:
+    // Wine reports a program's end a moment before it has closed the program's
+    // files; removing one then leaves it pending, and the standard library's
+    // remove_all waits for it for ever. A file that nothing else holds opens
+    // without sharing.
+    static void wait_until_closed(const fs::path& file)
+    {
+        for (int attempt = 0; attempt < 500; ++attempt) {
+            const HANDLE alone = CreateFileW(file.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+            if (alone != INVALID_HANDLE_VALUE) {
+                CloseHandle(alone);
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ADD_FAILURE() << file << " stays open after its program ended";
+    }
+
     HANDLE process = nullptr;
     fs::path out_path;
     fs::path err_path;

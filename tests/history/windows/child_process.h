@@ -39,12 +39,21 @@ public:
         startup.hStdOutput = write_end;
         startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
         PROCESS_INFORMATION created{};
-        if (CreateProcessW(child.c_str(), command_line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
-                           nullptr, &startup, &created)) {
+        // Wine now and then fails a start with an internal error; the next try works.
+        DWORD error = ERROR_INTERNAL_ERROR;
+        for (int attempt = 0; attempt < 5 && error == ERROR_INTERNAL_ERROR; ++attempt) {
+            error = CreateProcessW(child.c_str(), command_line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
+                                   nullptr, nullptr, &startup, &created)
+                        ? ERROR_SUCCESS
+                        : GetLastError();
+            if (error == ERROR_INTERNAL_ERROR)
+                Sleep(100);
+        }
+        if (error == ERROR_SUCCESS) {
             CloseHandle(created.hThread);
             process_ = created.hProcess;
         } else {
-            ADD_FAILURE() << "cannot start " << child << ": error " << GetLastError();
+            ADD_FAILURE() << "cannot start " << child << ": error " << error;
         }
         CloseHandle(write_end);
     }
