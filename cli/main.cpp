@@ -9,8 +9,6 @@
 #include <thread>
 #include <vector>
 
-#include <unistd.h>
-
 #include "bench/benchmark_engine.h"
 #include "bench/image_check.h"
 #include "bench/known_image.h"
@@ -20,6 +18,7 @@
 #include "cli/report.h"
 #include "cli/series.h"
 #include "cli/stop_signals.h"
+#include "cli/terminal.h"
 #include "history/result_history.h"
 #include "sysinfo/system_info.h"
 
@@ -125,7 +124,7 @@ int run(const CliOptions& options)
         thread_counts.push_back(multi_threads);
     }
 
-    const bool terminal = isatty(STDERR_FILENO) == 1;
+    const bool terminal = stderr_is_terminal();
     const SeriesPlan plan{options.repeat, options.duration_minutes * 60.0};
     BenchmarkEngine engine;
     std::vector<RunReport> runs;

@@ -2,31 +2,46 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <fcntl.h>
-#include <unistd.h>
+#include <system_error>
 
 #include <stb_image_write.h>
 
 namespace tessaron {
 
+namespace fs = std::filesystem;
+
+namespace {
+
+// The file streams leave the reason for a failure in errno.
+std::string cannot_write(const std::string& path, int error)
+{
+    return "cannot write " + path + ": " + std::strerror(error);
+}
+
+} // namespace
+
 std::string check_writable(const std::string& path)
 {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-        ::close(fd);
-        ::unlink(path.c_str());
-        return {};
+    std::error_code error;
+    const bool existed = fs::exists(fs::symlink_status(path, error));
+    if (existed && !fs::exists(fs::status(path, error))) {
+        return cannot_write(path, ENOENT); // a link to nowhere
     }
-    if (errno == EEXIST) {
-        fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-        if (fd >= 0) {
-            ::close(fd);
-            return {};
-        }
+    errno = 0;
+    // Appending opens an existing file for writing without touching its contents.
+    std::ofstream file(path, std::ios::binary | std::ios::app);
+    const int reason = errno;
+    if (!file) {
+        return cannot_write(path, reason != 0 ? reason : EACCES);
     }
-    return "cannot write " + path + ": " + std::strerror(errno);
+    file.close();
+    if (!existed) {
+        fs::remove(path, error);
+    }
+    return {};
 }
 
 std::vector<std::uint8_t> encode_png(const std::vector<std::uint8_t>& rgba, std::int32_t width, std::int32_t height)
@@ -45,29 +60,19 @@ std::vector<std::uint8_t> encode_png(const std::vector<std::uint8_t>& rgba, std:
 
 std::string write_file(const std::string& path, const std::vector<std::uint8_t>& bytes)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        return "cannot write " + path + ": " + std::strerror(errno);
+    errno = 0;
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    if (!file) {
+        const int reason = errno;
+        return cannot_write(path, reason != 0 ? reason : EACCES);
     }
-    std::size_t written = 0;
-    int error = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            error = errno;
-            break;
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    if (::close(fd) != 0 && error == 0) {
-        error = errno;
-    }
-    if (error != 0) {
-        ::unlink(path.c_str());
-        return "cannot write " + path + ": " + std::strerror(error);
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    file.close();
+    if (!file) {
+        const int reason = errno;
+        std::error_code ignored;
+        fs::remove(path, ignored);
+        return cannot_write(path, reason != 0 ? reason : EIO);
     }
     return {};
 }

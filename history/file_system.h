@@ -17,6 +17,12 @@ std::optional<std::filesystem::path> executable_path();
 // Whether this process may create and rename files in directory.
 bool directory_writable(const std::filesystem::path& directory);
 
+// The program's own folder in the user's data directory, where the history
+// goes when the executable's directory cannot be written: on Linux
+// $XDG_DATA_HOME/tessaron (when absolute) or $HOME/.local/share/tessaron, on
+// Windows %LOCALAPPDATA%\Tessaron. Empty when the environment names none.
+std::filesystem::path user_data_directory();
+
 // Replaces target with contents so that target is, at every moment and after a
 // crash, either the old file or the complete new one: a temporary file in the
 // same directory is written, synced and renamed over target, then the

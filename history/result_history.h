@@ -33,8 +33,8 @@ struct HistoryLocation {
     std::filesystem::path carry_over;
 };
 
-// history.json beside the running executable, or under $XDG_DATA_HOME/tessaron
-// when that directory cannot be written.
+// history.json beside the running executable, or in the user's data
+// directory when that directory cannot be written.
 HistoryLocation history_location();
 std::filesystem::path history_file_path();
 

@@ -1,51 +1,32 @@
 #include "sysinfo/system_info.h"
 
-#include "sysinfo/linux/machine_sources.h"
-
-#include <algorithm>
-#include <cctype>
-#include <string_view>
+#include <cstdlib>
 
 namespace tessaron {
-namespace {
 
-// The live system calls describe this machine, not a fixture tree below some
-// other root, so they are only asked for the real root.
-linux_sources::LiveFacts live_facts_for(const std::filesystem::path& root)
+std::string format_cache_size(std::uint64_t bytes)
 {
-    if (root == "/")
-        return linux_sources::read_live_facts();
-    return {};
+    constexpr std::uint64_t mib = 1024 * 1024;
+    if (bytes >= mib)
+        return std::to_string(bytes / mib) + " MB";
+    return std::to_string(bytes / 1024) + " KB";
 }
 
-bool is_software_rasteriser(std::string_view name)
+std::string brand_text(std::string_view raw)
 {
-    std::string lower(name);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    for (std::string_view software : {"llvmpipe", "softpipe", "swrast"})
-        if (lower.find(software) != std::string::npos)
-            return true;
-    return false;
+    const std::string_view text = raw.substr(0, raw.find('\0'));
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos)
+        return std::string(text);
+    return std::string(text.substr(first));
 }
 
-} // namespace
-
-SystemInfo probe_system_info(const std::filesystem::path& root)
+void choose_graphics_adapter(SystemInfo& info, const std::vector<GraphicsAdapter>& adapters)
 {
-    return linux_sources::probe_system_info(root, live_facts_for(root));
-}
-
-void probe_graphics_adapter(SystemInfo& info, const std::vector<GraphicsAdapter>& extra,
-                            const std::filesystem::path& root)
-{
-    std::vector<GraphicsAdapter> adapters = linux_sources::drm_adapters(root);
-    adapters.insert(adapters.end(), extra.begin(), extra.end());
-
     const GraphicsAdapter* chosen = nullptr;
     std::uint64_t best = 0;
     for (const GraphicsAdapter& adapter : adapters) {
-        if (adapter.dedicated_bytes > best && !is_software_rasteriser(adapter.name)) {
+        if (adapter.dedicated_bytes > best) {
             chosen = &adapter;
             best = adapter.dedicated_bytes;
         }
@@ -56,22 +37,34 @@ void probe_graphics_adapter(SystemInfo& info, const std::vector<GraphicsAdapter>
     info.vram_mb = chosen->dedicated_bytes >> 20;
 }
 
-std::string read_cpu_brand(const std::filesystem::path& root)
+std::string windows_os_name(const std::string& product_name, const std::string& display_version,
+                            const std::string& build_number)
 {
-    return linux_sources::cpu_brand(live_facts_for(root).cpuid_brand, root);
+    std::string name = product_name;
+    // Read as atoi would: leading blanks and a sign allowed, digits up to the
+    // first other character, none at all giving 0.
+    if (!build_number.empty() && std::strtoll(build_number.c_str(), nullptr, 10) >= 22000) {
+        const std::string::size_type at = name.find("Windows 10");
+        if (at != std::string::npos)
+            name.replace(at, 10, "Windows 11");
+    }
+    if (!display_version.empty())
+        name += " " + display_version;
+    if (!build_number.empty())
+        name += " (Build " + build_number + ")";
+    return name;
 }
 
-std::string read_os_name(const std::filesystem::path& root)
+std::string truncate_utf8(std::string text, std::size_t max_bytes)
 {
-    return linux_sources::os_name(root, live_facts_for(root).kernel_release);
-}
-
-std::string format_cache_size(std::uint64_t bytes)
-{
-    constexpr std::uint64_t mib = 1024 * 1024;
-    if (bytes >= mib)
-        return std::to_string(bytes / mib) + " MB";
-    return std::to_string(bytes / 1024) + " KB";
+    if (text.size() <= max_bytes)
+        return text;
+    std::size_t cut = max_bytes;
+    // A continuation byte at the cut belongs to a sequence begun before it.
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;
+    text.resize(cut);
+    return text;
 }
 
 } // namespace tessaron

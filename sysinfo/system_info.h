@@ -1,8 +1,8 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tessaron {
@@ -29,28 +29,45 @@ struct GraphicsAdapter {
     std::uint64_t dedicated_bytes = 0;
 };
 
-// Everything except the graphics adapter. File-based sources are read below
-// root, so tests can hand in fixture trees. Only for the root "/" are cpuid,
-// the host name, the kernel release and the hardware thread count also asked
-// of the running machine (the files are their fall-back); below any other root
-// the files alone count.
-SystemInfo probe_system_info(const std::filesystem::path& root = "/");
+// The probe of the running machine, from the operating system's own sources:
+// linux/ reads /proc and /sys, windows/ asks cpuid, the registry and DXGI.
 
-// Picks, of the adapters listed under root's /sys/class/drm followed by
-// extra (e.g. what the window's OpenGL context reports), the one with the most
-// dedicated video memory (more than 0), the first on a tie; software
-// rasterisers (llvmpipe, softpipe, swrast) never. Leaves info untouched when
-// none qualifies.
-void probe_graphics_adapter(SystemInfo& info, const std::vector<GraphicsAdapter>& extra = {},
-                            const std::filesystem::path& root = "/");
+// Everything except the graphics adapter.
+SystemInfo probe_system_info();
 
-// Brand string from cpuid, else "model name" of root/proc/cpuinfo; leading blanks removed.
-std::string read_cpu_brand(const std::filesystem::path& root = "/");
+// Picks, of the machine's adapters followed by extra (e.g. what the window's
+// graphics context reports), the one chosen by choose_graphics_adapter. Leaves
+// info untouched when none qualifies.
+void probe_graphics_adapter(SystemInfo& info, const std::vector<GraphicsAdapter>& extra = {});
 
-// "PRETTY_NAME (Kernel release)"; empty when nothing can be read.
-std::string read_os_name(const std::filesystem::path& root = "/");
+// The processor's brand text, leading blanks removed.
+std::string read_cpu_brand();
+
+// The operating system's name, version and build; empty when nothing can be read.
+std::string read_os_name();
+
+// The rules the probes share.
 
 // Whole MB from 1 MiB up, else whole KB.
 std::string format_cache_size(std::uint64_t bytes);
+
+// The brand string as cpuid gives it, up to its first zero byte, without its
+// leading blanks; a text of blanks only stays as it is.
+std::string brand_text(std::string_view raw);
+
+// Sets info's adapter fields from the adapter with the most dedicated video
+// memory, the first on a tie; one without any is never chosen. Leaves info
+// untouched when none qualifies.
+void choose_graphics_adapter(SystemInfo& info, const std::vector<GraphicsAdapter>& adapters);
+
+// The Windows name from the registry's ProductName, DisplayVersion and
+// CurrentBuildNumber: "Windows 10 Pro 22H2 (Build 19045)". From build 22000
+// on, "Windows 10" in the product name becomes "Windows 11": that version
+// kept the older product name in the registry.
+std::string windows_os_name(const std::string& product_name, const std::string& display_version,
+                            const std::string& build_number);
+
+// At most max_bytes of text, cut before a UTF-8 sequence that does not fit whole.
+std::string truncate_utf8(std::string text, std::size_t max_bytes);
 
 } // namespace tessaron

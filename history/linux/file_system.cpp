@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -63,6 +64,17 @@ bool directory_writable(const fs::path& directory)
     if (!fs::is_directory(directory, error))
         return false;
     return ::faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+fs::path user_data_directory()
+{
+    const char* data_home = std::getenv("XDG_DATA_HOME");
+    if (data_home != nullptr && fs::path(data_home).is_absolute())
+        return fs::path(data_home) / "tessaron";
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && *home != '\0')
+        return fs::path(home) / ".local" / "share" / "tessaron";
+    return {};
 }
 
 bool replace_file(const fs::path& requested_target, std::string_view contents)

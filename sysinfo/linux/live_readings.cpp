@@ -1,4 +1,5 @@
 #include "sysinfo/live_readings.h"
+#include "sysinfo/linux/live_readings.h"
 
 #include <algorithm>
 #include <cctype>
@@ -12,8 +13,9 @@
 
 namespace tessaron {
 
+namespace linux_sources {
+
 namespace fs = std::filesystem;
-using namespace linux_sources;
 
 namespace {
 
@@ -104,7 +106,7 @@ std::optional<double> thermal_zone_temperature(const fs::path& root)
 
 } // namespace
 
-std::optional<double> read_cpu_clock_mhz(const fs::path& root)
+std::optional<double> cpu_clock_mhz(const fs::path& root)
 {
     double sum = 0.0;
     int count = 0;
@@ -130,11 +132,17 @@ std::optional<double> read_cpu_clock_mhz(const fs::path& root)
     return sum / count;
 }
 
-std::optional<double> read_cpu_temperature_c(const fs::path& root)
+std::optional<double> cpu_temperature_c(const fs::path& root)
 {
     if (const std::optional<double> monitored = hwmon_temperature(root))
         return monitored;
     return thermal_zone_temperature(root);
 }
+
+} // namespace linux_sources
+
+std::optional<double> read_cpu_clock_mhz() { return linux_sources::cpu_clock_mhz("/"); }
+
+std::optional<double> read_cpu_temperature_c() { return linux_sources::cpu_temperature_c("/"); }
 
 } // namespace tessaron

@@ -2,6 +2,7 @@
 #include "sysinfo/linux/proc_files.h"
 
 #include <algorithm>
+#include <cctype>
 #include <map>
 #include <optional>
 #include <set>
@@ -171,6 +172,17 @@ std::string uevent_field(const std::string& uevent, std::string_view key)
     return {};
 }
 
+bool is_software_rasteriser(std::string_view name)
+{
+    std::string lower(name);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    for (std::string_view software : {"llvmpipe", "softpipe", "swrast"})
+        if (lower.find(software) != std::string::npos)
+            return true;
+    return false;
+}
+
 } // namespace
 
 std::string cpu_brand(const std::string& cpuid_text, const fs::path& root)
@@ -181,9 +193,7 @@ std::string cpu_brand(const std::string& cpuid_text, const fs::path& root)
         if (const std::string* model = cpuinfo_field(cpuinfo, "model name"); model && !blank(*model))
             brand = *model;
     }
-    if (blank(brand))
-        return brand;
-    return brand.substr(brand.find_first_not_of(' '));
+    return brand_text(brand);
 }
 
 std::string os_name(const fs::path& root, const std::string& kernel_release)
@@ -223,6 +233,14 @@ std::vector<GraphicsAdapter> drm_adapters(const fs::path& root)
         adapters.push_back(std::move(adapter));
     }
     return adapters;
+}
+
+void probe_graphics_adapter(SystemInfo& info, const std::vector<GraphicsAdapter>& extra, const fs::path& root)
+{
+    std::vector<GraphicsAdapter> adapters = drm_adapters(root);
+    adapters.insert(adapters.end(), extra.begin(), extra.end());
+    std::erase_if(adapters, [](const GraphicsAdapter& adapter) { return is_software_rasteriser(adapter.name); });
+    choose_graphics_adapter(info, adapters);
 }
 
 SystemInfo probe_system_info(const fs::path& root, const LiveFacts& live)

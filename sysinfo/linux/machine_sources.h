@@ -41,4 +41,10 @@ std::string os_name(const std::filesystem::path& root, const std::string& kernel
 // The DRM cards below root/sys/class/drm, in card number order.
 std::vector<GraphicsAdapter> drm_adapters(const std::filesystem::path& root);
 
+// Chooses among the DRM cards below root followed by extra; software
+// rasterisers (llvmpipe, softpipe, swrast), which report main memory as their
+// own, never.
+void probe_graphics_adapter(SystemInfo& info, const std::vector<GraphicsAdapter>& extra,
+                            const std::filesystem::path& root);
+
 } // namespace tessaron::linux_sources

@@ -77,22 +77,29 @@ public:
         if (const char* old = std::getenv("TZ")) {
             saved = old;
         }
-        setenv("TZ", zone, 1);
-        tzset();
+        set_tz(zone);
     }
-    ~TimeZone()
-    {
-        if (saved) {
-            setenv("TZ", saved->c_str(), 1);
-        } else {
-            unsetenv("TZ");
-        }
-        tzset();
-    }
+    ~TimeZone() { set_tz(saved ? saved->c_str() : nullptr); }
     TimeZone(const TimeZone&) = delete;
     TimeZone& operator=(const TimeZone&) = delete;
 
 private:
+    // No value removes TZ.
+    static void set_tz(const char* value)
+    {
+#if defined(_WIN32)
+        _putenv_s("TZ", value != nullptr ? value : "");
+        _tzset();
+#else
+        if (value != nullptr) {
+            setenv("TZ", value, 1);
+        } else {
+            unsetenv("TZ");
+        }
+        tzset();
+#endif
+    }
+
     std::optional<std::string> saved;
 };
 

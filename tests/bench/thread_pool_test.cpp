@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <latch>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -61,17 +60,20 @@ TEST(ThreadPool, WaitIdleOnAnIdlePoolReturnsAtOnce)
 TEST(ThreadPool, WaitIdleWaitsForTheTaskThatIsRunning)
 {
     ThreadPool pool(2);
-    std::latch started(1);
+    // A flag, not std::latch: MinGW's GCC 12 can lose the wake-up of a latch.
+    std::atomic<bool> started{false};
     std::atomic<bool> release{false};
     std::atomic<bool> finished{false};
     pool.enqueue([&] {
-        started.count_down();
+        started.store(true);
         while (!release.load()) {
             std::this_thread::yield();
         }
         finished.store(true);
     });
-    started.wait();
+    while (!started.load()) {
+        std::this_thread::yield();
+    }
     std::jthread releaser([&] {
         // The delay only gives a faulty wait_idle the chance to return early.
         std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#if defined(_WIN32)
+#include "windows/child_process.h"
+#else
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <optional>
@@ -33,6 +37,19 @@ TEST(FileLock, IsExclusiveUntilReleasedAndCreatesItsDirectory)
     EXPECT_TRUE(FileLock(lock_file, 0ms).held());
 }
 
+#if defined(_WIN32)
+TEST(FileLock, AHolderEndedWhileHoldingItBlocksNothing)
+{
+    TempDirectory dir;
+    const auto lock_file = dir / "history.json.lock";
+    testing_support::ChildProcess holder({L"lock", lock_file.wstring()});
+    ASSERT_EQ(holder.first_line(), "held");
+    EXPECT_FALSE(FileLock(lock_file, 0ms).held());
+
+    holder.end();
+    EXPECT_TRUE(FileLock(lock_file, 1000ms).held());
+}
+#else
 TEST(FileLock, AHolderKilledWhileHoldingItBlocksNothing)
 {
     TempDirectory dir;
@@ -45,6 +62,7 @@ TEST(FileLock, AHolderKilledWhileHoldingItBlocksNothing)
     ::waitpid(child, nullptr, 0);
     EXPECT_TRUE(FileLock(lock_file, 1000ms).held());
 }
+#endif
 
 } // namespace
 } // namespace tessaron

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
+#include <cstdlib>
+#include <optional>
+#include <string>
 
 namespace tessaron {
 namespace {
@@ -20,21 +22,92 @@ TEST(HistoryLocation, BesideTheExecutableUnlessItsDirectoryCannotBeWritten)
     const auto read_only = [](const fs::path&) { return false; };
     const struct {
         bool can_write;
-        const char* xdg;
-        const char* home;
+        const char* data_directory;
         const char* path;
     } cases[] = {
-        {true, "/data", "/home/u", "/opt/tessaron/history.json"},
-        {false, "/data", "/home/u", "/data/tessaron/history.json"},
-        {false, "", "/home/u", "/home/u/.local/share/tessaron/history.json"},
-        {false, "relative/data", "/home/u", "/home/u/.local/share/tessaron/history.json"},
-        {false, "", "", "/opt/tessaron/history.json"},
+        {true, "/data/tessaron", "/opt/tessaron/history.json"},
+        {false, "/data/tessaron", "/data/tessaron/history.json"},
+        {true, "", "/opt/tessaron/history.json"},
+        {false, "", "/opt/tessaron/history.json"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(choose_history_path("/opt/tessaron", c.xdg, c.home, c.can_write ? +writable : +read_only), c.path)
-            << c.xdg << " " << c.home;
+        EXPECT_EQ(choose_history_path("/opt/tessaron", c.data_directory, c.can_write ? +writable : +read_only),
+                  fs::path(c.path))
+            << c.can_write << " " << c.data_directory;
     }
 }
+
+// Sets an environment variable for the test's lifetime; null unsets it.
+class EnvironmentVariable {
+public:
+    EnvironmentVariable(const char* name, const char* value) : name_(name)
+    {
+        if (const char* old = std::getenv(name))
+            old_ = old;
+        set(value);
+    }
+    ~EnvironmentVariable() { set(old_ ? old_->c_str() : nullptr); }
+    EnvironmentVariable(const EnvironmentVariable&) = delete;
+    EnvironmentVariable& operator=(const EnvironmentVariable&) = delete;
+
+private:
+    void set(const char* value)
+    {
+#if defined(_WIN32)
+        _putenv_s(name_.c_str(), value != nullptr ? value : "");
+#else
+        if (value != nullptr)
+            ::setenv(name_.c_str(), value, 1);
+        else
+            ::unsetenv(name_.c_str());
+#endif
+    }
+
+    std::string name_;
+    std::optional<std::string> old_;
+};
+
+#if defined(_WIN32)
+TEST(HistoryLocation, UserDataDirectoryIsTessaronInLocalAppData)
+{
+    const struct {
+        const char* local_app_data;
+        const char* directory;
+    } cases[] = {
+        {"C:\\Users\\u\\AppData\\Local", "C:\\Users\\u\\AppData\\Local\\Tessaron"},
+        {"D:\\profiles\\u", "D:\\profiles\\u\\Tessaron"},
+        {"relative\\data", ""},
+        {nullptr, ""},
+    };
+    for (const auto& c : cases) {
+        const EnvironmentVariable local_app_data("LOCALAPPDATA", c.local_app_data);
+        EXPECT_EQ(file_system::user_data_directory(), fs::path(c.directory))
+            << (c.local_app_data != nullptr ? c.local_app_data : "(unset)");
+    }
+}
+#else
+TEST(HistoryLocation, UserDataDirectoryFollowsXdgThenHome)
+{
+    const struct {
+        const char* xdg;
+        const char* home;
+        const char* directory;
+    } cases[] = {
+        {"/data", "/home/u", "/data/tessaron"},
+        {"", "/home/u", "/home/u/.local/share/tessaron"},
+        {nullptr, "/home/u", "/home/u/.local/share/tessaron"},
+        {"relative/data", "/home/u", "/home/u/.local/share/tessaron"},
+        {"", "", ""},
+        {nullptr, nullptr, ""},
+    };
+    for (const auto& c : cases) {
+        const EnvironmentVariable xdg("XDG_DATA_HOME", c.xdg);
+        const EnvironmentVariable home("HOME", c.home);
+        EXPECT_EQ(file_system::user_data_directory(), fs::path(c.directory))
+            << (c.xdg != nullptr ? c.xdg : "(unset)") << " " << (c.home != nullptr ? c.home : "(unset)");
+    }
+}
+#endif
 
 TEST(HistoryLocation, DirectoryWritableOnARealFileSystem)
 {
@@ -46,6 +119,7 @@ TEST(HistoryLocation, DirectoryWritableOnARealFileSystem)
     EXPECT_FALSE(file_system::directory_writable(dir / "missing"));
 }
 
+#if !defined(_WIN32)
 TEST(HistoryLocation, ReadOnlyDirectoryIsNotWritable)
 {
     TempDirectory dir;
@@ -58,6 +132,7 @@ TEST(HistoryLocation, ReadOnlyDirectoryIsNotWritable)
         GTEST_SKIP() << "no ordinary user to test with";
     EXPECT_TRUE(*result);
 }
+#endif
 
 // An installed copy (its directory not writable) keeps its history in the data
 // directory, which the first save creates.
@@ -65,9 +140,9 @@ TEST(HistoryLocation, InstalledCopySavesBelowTheDataDirectory)
 {
     TempDirectory dir;
     write_file(dir / "not-a-directory", "x"); // stands in for an unwritable install directory
-    const fs::path path = choose_history_path(dir / "not-a-directory", (dir / "xdg").string(), "",
-                                              file_system::directory_writable);
-    EXPECT_EQ(path, dir / "xdg" / "tessaron" / "history.json");
+    const fs::path path =
+        choose_history_path(dir / "not-a-directory", dir / "data" / "tessaron", file_system::directory_writable);
+    EXPECT_EQ(path, dir / "data" / "tessaron" / "history.json");
     ResultHistory history(path);
     history.load();
     HistoryEntry entry;

@@ -7,10 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#if defined(_WIN32)
+#include "windows/child_process.h"
+#else
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <fstream>
@@ -165,10 +169,16 @@ TEST(SharedHistory, AProgramKilledHoldingTheLockLosesNothingAndBlocksNoLaterSave
     ResultHistory history(file);
     history.append(run("single", 1));
     history.append(run("single", 2));
+#if defined(_WIN32)
+    testing_support::ChildProcess holder({L"lock", (dir / "history.json.lock").wstring()});
+    ASSERT_EQ(holder.first_line(), "held");
+    holder.end();
+#else
     const pid_t child = testing_support::hold_lock_in_child(dir / "history.json.lock");
     ASSERT_GT(child, 0);
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
+#endif
 
     const auto before = std::chrono::steady_clock::now();
     EXPECT_TRUE(history.append(run("multi", 3)));
@@ -229,10 +239,12 @@ TEST(ResultHistory, RemoveAtOutOfRangeWritesNothing)
     ResultHistory history(dir / "history.json");
     history.append(run("single", 1));
     history.append(run("multi", 2));
-    // Put something in the file that a rewrite would change, with an old time stamp.
+    // Put something in the file that a rewrite would change, with an old time
+    // stamp in whole seconds, which every file system keeps exactly.
     const std::string marker = R"({"runs":[{"score":1},{"score":2}]} not rewritten)";
     write_file(dir / "history.json", marker);
-    const auto old_time = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    const fs::file_time_type old_time =
+        std::chrono::floor<std::chrono::seconds>(fs::file_time_type::clock::now() - std::chrono::hours(1));
     fs::last_write_time(dir / "history.json", old_time);
 
     for (std::int64_t index : {std::int64_t{2}, std::int64_t{-1}, std::int64_t{INT64_MIN}, std::int64_t{INT64_MAX}})
@@ -268,6 +280,7 @@ TEST(ResultHistory, BestScoreMatchesTheTypeExactlyAndStartsFromZero)
     }
 }
 
+#if !defined(_WIN32)
 TEST(ResultHistory, FailedSaveKeepsTheOldFileAndTheEntriesInMemory)
 {
     TempDirectory dir;
@@ -301,6 +314,7 @@ TEST(ResultHistory, FailedSaveKeepsTheOldFileAndTheEntriesInMemory)
     reloaded.load();
     EXPECT_EQ(reloaded.entries().size(), 2u);
 }
+#endif
 
 TEST(ResultHistory, SaveIntoAPathThatCannotExistFails)
 {
@@ -363,6 +377,7 @@ TEST(ResultHistory, ReadableFilesAreNotKeptAside)
     }
 }
 
+#if !defined(_WIN32)
 TEST(ResultHistory, FileWithoutPermissionToReadIsKeptAside)
 {
     TempDirectory dir;
@@ -379,9 +394,40 @@ TEST(ResultHistory, FileWithoutPermissionToReadIsKeptAside)
         GTEST_SKIP() << "no ordinary user to test with";
     EXPECT_TRUE(*result);
 }
+#endif
 
 // A save may be cut off at any instant; history.json must always be either the
 // previous complete file or the new one.
+#if defined(_WIN32)
+TEST(ResultHistory, EndedWhileSavingNeverLeavesAPartialFile)
+{
+    TempDirectory dir;
+    const fs::path file = dir / "history.json";
+    std::vector<HistoryEntry> seed;
+    for (int i = 1; i <= 300; ++i)
+        seed.push_back(run("multi", i));
+    write_file(file, write_history_json(seed));
+    std::mt19937 random(12345);
+    std::uniform_int_distribution<int> delay_us(0, 100'000);
+    // Fewer rounds than on Linux: starting a process costs more here.
+    for (int kill_number = 0; kill_number < 20; ++kill_number) {
+        testing_support::ChildProcess saver({L"save", file.wstring(), std::to_wstring(1000 * (kill_number + 1))});
+        ASSERT_EQ(saver.first_line(), "saving");
+        std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
+        saver.end();
+
+        std::ifstream in(file, std::ios::binary);
+        ASSERT_TRUE(in) << "after kill " << kill_number;
+        const auto runs = read_history_json(in);
+        ASSERT_TRUE(runs.has_value()) << "after kill " << kill_number;
+        ASSERT_TRUE(runs->size() == 300 || runs->size() == 301) << runs->size();
+        ASSERT_EQ(read_file(file).back(), '}');
+    }
+    ResultHistory survived(file);
+    survived.load();
+    EXPECT_GE(survived.entries().back().score, 1000); // the children did get saves through
+}
+#else
 TEST(ResultHistory, KilledWhileSavingNeverLeavesAPartialFile)
 {
     TempDirectory dir;
@@ -423,6 +469,7 @@ TEST(ResultHistory, KilledWhileSavingNeverLeavesAPartialFile)
     survived.load();
     EXPECT_GE(survived.entries().back().score, 1000); // the children did get saves through
 }
+#endif
 
 } // namespace
 } // namespace tessaron

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 
@@ -14,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <system_error>
 
@@ -26,13 +31,20 @@ class TempDirectory {
 public:
     TempDirectory()
     {
-        std::string pattern = (std::filesystem::path(::testing::TempDir()) / "tessaron-history-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr)
-            ADD_FAILURE() << "mkdtemp failed";
-        path_ = pattern;
+        std::random_device random;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            path_ = std::filesystem::path(::testing::TempDir()) / ("tessaron-history-" + std::to_string(random()));
+            std::error_code error;
+            if (std::filesystem::create_directory(path_, error))
+                return;
+        }
+        ADD_FAILURE() << "no temporary directory could be made";
     }
     ~TempDirectory()
     {
+#if defined(_WIN32)
+        wait_until_files_closed();
+#endif
         std::error_code error;
         std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, error);
         std::filesystem::remove_all(path_, error);
@@ -44,6 +56,30 @@ public:
     std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
 
 private:
+#if defined(_WIN32)
+    // Wine reports a program's end a moment before it has closed the
+    // program's files; removing one then leaves it pending, and the standard
+    // library's remove_all waits for it for ever. A file that nothing else
+    // holds opens without sharing.
+    void wait_until_files_closed() const
+    {
+        std::error_code error;
+        for (std::filesystem::recursive_directory_iterator it(path_, error), end; !error && it != end;
+             it.increment(error)) {
+            for (int attempt = 0; attempt < 500; ++attempt) {
+                const HANDLE alone =
+                    CreateFileW(it->path().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+                if (alone != INVALID_HANDLE_VALUE || GetLastError() != ERROR_SHARING_VIOLATION) {
+                    if (alone != INVALID_HANDLE_VALUE)
+                        CloseHandle(alone);
+                    break;
+                }
+                ::Sleep(10);
+            }
+        }
+    }
+#endif
+
     std::filesystem::path path_;
 };
 
@@ -59,6 +95,7 @@ inline std::string read_file(const std::filesystem::path& file)
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+#if !defined(_WIN32)
 // Runs check in a child process that holds the permissions of an ordinary
 // user, as a root test run would otherwise pass every permission check. The
 // directory is handed to that user first. Nothing when no child could be
@@ -111,5 +148,6 @@ inline pid_t hold_lock_in_child(const std::filesystem::path& lock_file)
     }
     return -1;
 }
+#endif
 
 } // namespace tessaron::testing_support

@@ -1,0 +1,193 @@
+#include "history/file_system.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <system_error>
+#include <thread>
+
+namespace tessaron::file_system {
+namespace fs = std::filesystem;
+
+namespace {
+
+bool write_all(HANDLE file, std::string_view contents)
+{
+    while (!contents.empty()) {
+        const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(contents.size(), 1u << 30));
+        DWORD written = 0;
+        if (!WriteFile(file, contents.data(), piece, &written, nullptr))
+            return false;
+        contents.remove_prefix(written);
+    }
+    return true;
+}
+
+bool exists_or_dangles(const fs::path& file)
+{
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(file, error);
+    return fs::exists(status) || (error && error != std::errc::no_such_file_or_directory);
+}
+
+// Another program reading the file holds it open without sharing deletion,
+// which makes a replacement fail until it has closed it: a load takes
+// milliseconds, so a few tries suffice.
+bool move_replacing(const fs::path& from, const fs::path& to)
+{
+    for (int attempt = 0;; ++attempt) {
+        if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            return true;
+        const DWORD error = GetLastError();
+        if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) || attempt == 50)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+} // namespace
+
+std::optional<fs::path> executable_path()
+{
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length == 0)
+            return std::nullopt;
+        if (length < path.size()) {
+            path.resize(length);
+            return fs::path(path);
+        }
+        path.resize(path.size() * 2); // cut short: try a larger buffer
+    }
+}
+
+bool directory_writable(const fs::path& directory)
+{
+    std::error_code error;
+    if (!fs::is_directory(directory, error))
+        return false;
+    // Access rights on Windows come from lists that only the system can
+    // evaluate: try what a save does, creating a file there.
+    const std::wstring probe =
+        (directory / (L".tessaron-write-test." + std::to_wstring(GetCurrentProcessId()) + L".tmp")).wstring();
+    const HANDLE file = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        CloseHandle(file);
+        return true;
+    }
+    return GetLastError() == ERROR_FILE_EXISTS;
+}
+
+fs::path user_data_directory()
+{
+    const wchar_t* local_app_data = _wgetenv(L"LOCALAPPDATA");
+    if (local_app_data == nullptr || !fs::path(local_app_data).is_absolute())
+        return {};
+    return fs::path(local_app_data) / "Tessaron";
+}
+
+bool replace_file(const fs::path& requested_target, std::string_view contents)
+{
+    // Through a symbolic link the file it names is replaced, not the link.
+    std::error_code error;
+    fs::path target = requested_target;
+    if (fs::is_symlink(requested_target, error)) {
+        const fs::path resolved = fs::canonical(requested_target, error);
+        if (!error)
+            target = resolved;
+    }
+
+    fs::path directory = target.parent_path();
+    if (directory.empty())
+        directory = ".";
+    fs::create_directories(directory, error);
+
+    // Wide throughout: narrow text becomes a path through the ANSI code page.
+    const std::wstring stem =
+        L"." + target.filename().wstring() + L"." + std::to_wstring(GetCurrentProcessId()) + L".";
+    fs::path temporary;
+    HANDLE file = INVALID_HANDLE_VALUE;
+    for (int attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
+        temporary = directory / (stem + std::to_wstring(attempt) + L".tmp");
+        file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS)
+            return false;
+    }
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+
+    bool ok = write_all(file, contents) && FlushFileBuffers(file);
+    ok = CloseHandle(file) && ok;
+    // Write-through: the call returns once the new name is on the disk.
+    if (ok)
+        ok = move_replacing(temporary, target);
+    if (!ok) {
+        DeleteFileW(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool move_aside(const fs::path& file)
+{
+    if (!exists_or_dangles(file))
+        return true;
+    for (int number = 0; number < 10000; ++number) {
+        fs::path kept = file;
+        kept += number == 0 ? L".unreadable" : L".unreadable." + std::to_wstring(number);
+        if (exists_or_dangles(kept))
+            continue;
+        return MoveFileExW(file.c_str(), kept.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
+    }
+    return false;
+}
+
+FileLock::FileLock(const fs::path& lock_file, std::chrono::milliseconds timeout)
+{
+    std::error_code error;
+    if (lock_file.has_parent_path())
+        fs::create_directories(lock_file.parent_path(), error);
+    const HANDLE file = CreateFileW(lock_file.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return;
+    // The lock belongs to this handle: the system drops it when the handle
+    // is closed, also when the holder is ended from outside.
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    auto pause = std::chrono::milliseconds(1);
+    for (;;) {
+        OVERLAPPED whole_file{};
+        if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD,
+                       &whole_file)) {
+            handle_ = reinterpret_cast<std::intptr_t>(file);
+            return;
+        }
+        if (GetLastError() != ERROR_LOCK_VIOLATION)
+            break;
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) {
+            busy_ = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
+        pause = std::min(pause * 2, std::chrono::milliseconds(20));
+    }
+    CloseHandle(file);
+}
+
+FileLock::~FileLock()
+{
+    if (!held())
+        return;
+    const HANDLE file = reinterpret_cast<HANDLE>(handle_);
+    OVERLAPPED whole_file{};
+    UnlockFileEx(file, 0, MAXDWORD, MAXDWORD, &whole_file);
+    CloseHandle(file);
+}
+
+} // namespace tessaron::file_system
