@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "history/file_system.h"
+#include "history/history_location.h"
 
 namespace tessaron {
 namespace fs = std::filesystem;
@@ -23,16 +24,11 @@ fs::path choose_settings_path(const fs::path& executable_directory, const std::s
 
 fs::path settings_file_path()
 {
-    fs::path directory;
-    if (const auto executable = file_system::executable_path())
-        directory = executable->parent_path();
-    if (directory.empty())
-        directory = ".";
-    auto environment = [](const char* name) {
+    const auto environment = [](const char* name) {
         const char* value = std::getenv(name);
         return value != nullptr ? std::string(value) : std::string();
     };
-    fs::path path = choose_settings_path(directory, environment("XDG_CONFIG_HOME"), environment("HOME"),
+    fs::path path = choose_settings_path(executable_directory(), environment("XDG_CONFIG_HOME"), environment("HOME"),
                                          file_system::directory_writable);
     // Dear ImGui does not make the directory; without it the settings are not kept, which is all that goes wrong.
     std::error_code ignored;

@@ -14,13 +14,17 @@ fs::path choose_history_path(const fs::path& executable_directory, const fs::pat
     return data_directory / "history.json";
 }
 
-HistoryLocation history_location()
+fs::path executable_directory()
 {
     fs::path directory;
     if (const auto executable = file_system::executable_path())
         directory = executable->parent_path();
-    if (directory.empty())
-        directory = ".";
+    return directory.empty() ? fs::path(".") : directory;
+}
+
+HistoryLocation history_location()
+{
+    const fs::path directory = executable_directory();
     HistoryLocation location;
     location.file = choose_history_path(directory, file_system::user_data_directory(),
                                         file_system::directory_writable);

@@ -12,4 +12,7 @@ std::filesystem::path choose_history_path(const std::filesystem::path& executabl
                                           const std::filesystem::path& data_directory,
                                           const std::function<bool(const std::filesystem::path&)>& writable);
 
+// The folder of the running executable; "." when it cannot be told.
+std::filesystem::path executable_directory();
+
 } // namespace tessaron

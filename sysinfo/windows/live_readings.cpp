@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include <powerbase.h>
+#include <powrprof.h>
 
 #include <vector>
 

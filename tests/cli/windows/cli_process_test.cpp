@@ -22,6 +22,7 @@
 #include <nlohmann/json.hpp>
 #include <stb_image.h>
 
+#include "bench/known_image.h"
 #include "bench/sha256.h"
 #include "history/history_format.h"
 
@@ -334,6 +335,26 @@ TEST_F(CliRun, JsonHoldsTheWindowsMachineFacts)
     EXPECT_GT(machine["total_ram_mb"].get<std::uint64_t>(), 0u);
     EXPECT_NE(machine["os_name"].get<std::string>().find("Windows"), std::string::npos) << machine["os_name"];
     EXPECT_FALSE(machine["computer_name"].get<std::string>().empty());
+}
+
+// The Windows build renders the very images the Linux build does: they check
+// out against the same known fingerprints.
+TEST_F(CliRun, ImagesAreVerifiedAgainstTheKnownImagesOfEveryPlatform)
+{
+    const json quick = run_json(cli, {"--quick", "--mode", "multi", "--no-record"});
+    const json& run = quick["runs"][0];
+    EXPECT_EQ(run["verified"], true);
+    EXPECT_EQ(run["wrong_tiles"], json::array());
+    tessaron::BenchmarkConfig config;
+    config.width = 480;
+    config.height = 270;
+    config.samples_per_pixel = 16;
+    const tessaron::KnownImage* known = tessaron::find_known_image(config);
+    ASSERT_NE(known, nullptr);
+    EXPECT_EQ(run["image_sha256"], known->image_sha256);
+
+    const json standard = run_json(test_workload_cli, {"--mode", "single", "--no-record"});
+    EXPECT_EQ(standard["runs"][0]["verified"], true);
 }
 
 // The file that the window program and the Linux runner write, byte for byte:
