@@ -4,7 +4,9 @@
 # depth 50), then runs the window's Multi-Core run (in a private Xvfb server,
 # pressed as a person would) and the runner's `--mode multi` in alternation,
 # PAIRS times, each recording into a folder of its own, and prints both lists
-# of measured times and the median of the pairs' window/runner ratios.
+# of measured times and the median of the pairs' window/runner ratios. The
+# window goes first in odd pairs and second in even ones: on these machines
+# the first run after a pause tends to be the faster one.
 # By hand only, on an otherwise idle machine; never in CI.
 # Usage: tools/measure-window-cost.sh [PAIRS] [WORKLOAD]
 set -euo pipefail
@@ -51,9 +53,10 @@ window_run() {
   local xvfb_before
   xvfb_before=$(process_seconds "$xvfb_pid")
   xdotool mousemove "$x" "$y" click 1 mousemove 10 10
-  while [ -z "$(recorded_time "$dir")" ]; do
+  # Looked at once a second: the measurement should take nothing from the run.
+  while ! grep -q time_seconds "$dir/history.json" 2>/dev/null; do
     kill -0 "$app_pid" 2>/dev/null || fail "the window ended before recording"
-    sleep 0.2
+    sleep 1
   done
   echo "$(recorded_time "$dir") $(awk -v a="$xvfb_before" -v b="$(process_seconds "$xvfb_pid")" 'BEGIN { print b - a }')"
   kill "$app_pid"
@@ -69,11 +72,16 @@ runner_run() {
   recorded_time "$dir"
 }
 
-echo "workload $workload, $pairs pairs, window first in each"
+echo "workload $workload, $pairs pairs, the window first in odd pairs"
 results="$work/results"
 for i in $(seq "$pairs"); do
-  read -r window_time xvfb_cpu <<<"$(window_run "$work/window-$i")"
-  runner_time=$(runner_run "$work/runner-$i")
+  if [ $((i % 2)) -eq 1 ]; then
+    read -r window_time xvfb_cpu <<<"$(window_run "$work/window-$i")"
+    runner_time=$(runner_run "$work/runner-$i")
+  else
+    runner_time=$(runner_run "$work/runner-$i")
+    read -r window_time xvfb_cpu <<<"$(window_run "$work/window-$i")"
+  fi
   echo "$window_time $runner_time $xvfb_cpu" >>"$results"
   printf 'pair %2d: window %8.3f s, runner %8.3f s, ratio %.3f (X server %.2f CPU s during the window run)\n' \
     "$i" "$window_time" "$runner_time" "$(awk -v w="$window_time" -v r="$runner_time" 'BEGIN { print w / r }')" \
