@@ -37,8 +37,9 @@ constexpr const char* window_title = "Tessaron v1.0 - CPU Benchmark";
 constexpr const char* window_class = "TessaronWindowClass";
 constexpr float clear_grey = 0.051f;
 // Share of the machine's processor time that drawing may take during a run
-// when the frames are rasterised on the processor.
-constexpr double software_drawing_share = 0.015;
+// when the frames are rasterised on the processor: well under a percent, as
+// every bit of it comes out of the score.
+constexpr double software_drawing_share = 0.004;
 // Seconds between looks at the history file for other programs' changes.
 constexpr double history_check_interval = 1.0;
 
