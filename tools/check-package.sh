@@ -11,15 +11,7 @@ started=$(date +%s)
 
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
-packages=(desktop-file-utils appstream)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -ne 0 ]; then
-  $sudo apt-get update -q
-  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
-fi
+tools/install-packages.sh desktop-file-utils appstream
 
 title="Tessaron v1.0 - CPU Benchmark"
 send_wm_delete=$PWD/build/tests/app/send_wm_delete
