@@ -60,13 +60,13 @@ private:
     // Wine reports a program's end a moment before it has closed the
     // program's files; removing one then leaves it pending, and the standard
     // library's remove_all waits for it for ever. A file that nothing else
-    // holds opens without sharing.
+    // holds opens without sharing. On a busy machine the moment can last seconds.
     void wait_until_files_closed() const
     {
         std::error_code error;
         for (std::filesystem::recursive_directory_iterator it(path_, error), end; !error && it != end;
              it.increment(error)) {
-            for (int attempt = 0; attempt < 500; ++attempt) {
+            for (int attempt = 0; attempt < 3000; ++attempt) {
                 const HANDLE alone =
                     CreateFileW(it->path().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
                 if (alone != INVALID_HANDLE_VALUE || GetLastError() != ERROR_SHARING_VIOLATION) {

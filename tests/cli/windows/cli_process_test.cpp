@@ -194,10 +194,10 @@ private:
     // Wine reports a program's end a moment before it has closed the program's
     // files; removing one then leaves it pending, and the standard library's
     // remove_all waits for it for ever. A file that nothing else holds opens
-    // without sharing.
+    // without sharing. On a busy machine the moment can last seconds.
     static void wait_until_closed(const fs::path& file)
     {
-        for (int attempt = 0; attempt < 500; ++attempt) {
+        for (int attempt = 0; attempt < 3000; ++attempt) {
             const HANDLE alone = CreateFileW(file.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
             if (alone != INVALID_HANDLE_VALUE) {
                 CloseHandle(alone);
