@@ -29,7 +29,12 @@ bool exists_or_dangles(const fs::path& path)
 
 } // namespace
 
-ResultHistory::ResultHistory() : ResultHistory(history_location().file, history_location().carry_over) {}
+ResultHistory::ResultHistory() : ResultHistory(history_location()) {}
+
+ResultHistory::ResultHistory(HistoryLocation location)
+    : ResultHistory(std::move(location.file), std::move(location.carry_over))
+{
+}
 
 ResultHistory::ResultHistory(fs::path path, fs::path carry_over)
     : path_(std::move(path)), carry_over_(std::move(carry_over))

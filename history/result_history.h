@@ -76,6 +76,8 @@ public:
     const std::string& last_error() const { return last_error_; }
 
 private:
+    explicit ResultHistory(HistoryLocation location);
+
     struct Change {
         bool add = true; // else remove
         HistoryEntry entry;
