@@ -1,7 +1,8 @@
 #pragma once
 
 // The file system operations of the history store that go beyond streams.
-// One implementation per operating system, in linux/ and windows/.
+// One implementation per operating system, in linux/ and windows/; what they
+// share in file_system.cpp.
 
 #include <chrono>
 #include <cstdint>
@@ -29,6 +30,15 @@ std::filesystem::path user_data_directory();
 // directory is synced. Creates missing parent directories. False (and target
 // untouched) when any step fails.
 bool replace_file(const std::filesystem::path& target, std::string_view contents);
+
+// Where replace_file writes for a requested target: through a symbolic link
+// the file it names, not the link; and that file's directory (".", for a bare
+// name), made when missing.
+struct ReplacementPlace {
+    std::filesystem::path target;
+    std::filesystem::path directory;
+};
+ReplacementPlace replacement_place(const std::filesystem::path& requested_target);
 
 // Renames file to file.unreadable, or file.unreadable.1, .2 ... when that
 // exists. True when the file was moved or there is no file.

@@ -79,19 +79,7 @@ fs::path user_data_directory()
 
 bool replace_file(const fs::path& requested_target, std::string_view contents)
 {
-    // Through a symbolic link the file it names is replaced, not the link.
-    std::error_code error;
-    fs::path target = requested_target;
-    if (fs::is_symlink(requested_target, error)) {
-        const fs::path resolved = fs::canonical(requested_target, error);
-        if (!error)
-            target = resolved;
-    }
-
-    fs::path directory = target.parent_path();
-    if (directory.empty())
-        directory = ".";
-    fs::create_directories(directory, error);
+    const auto [target, directory] = replacement_place(requested_target);
 
     const std::string stem = "." + target.filename().string() + "." + std::to_string(::getpid()) + ".";
     fs::path temporary;
