@@ -15,8 +15,10 @@ cleanup() {
 trap cleanup EXIT
 
 start_xvfb() {
-  # Xvfb picks a free display number itself and writes it once it accepts clients.
-  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+  # Xvfb picks a free display number itself and writes it once it accepts
+  # clients. Without -noreset it resets whenever its last client leaves, and a
+  # program that connects just then may fail to open the display.
+  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
   xvfb_pid=$!
   for _ in $(seq 200); do
     [ -s "$work/display" ] && break
