@@ -18,6 +18,12 @@ FramePacer::FramePacer(double display_period, bool software_renderer, double cpu
 
 void FramePacer::note_activity() { frames_to_settle_ = settle_frames; }
 
+void FramePacer::note_press()
+{
+    frames_to_settle_ = settle_frames;
+    prompt_frames_ = settle_frames;
+}
+
 void FramePacer::note_window_cpu(double now, double cpu_seconds)
 {
     if (span_start_ < 0.0 || cpu_seconds < span_cpu_) {
@@ -38,8 +44,10 @@ double FramePacer::frame_interval(const PacerInputs& inputs) const
 {
     if (inputs.minimised)
         return std::max(minimised_interval, display_period_);
-    if (inputs.run_going && software_renderer_) {
-        const double affordable = cpu_budget_ > 0.0 ? cost_per_frame_ / cpu_budget_ : slowest_interval;
+    if (inputs.run_going && software_renderer_ && prompt_frames_ == 0) {
+        // Until the cost of a frame is known, the slowest pace.
+        const double affordable =
+            cpu_budget_ > 0.0 && cost_per_frame_ > 0.0 ? cost_per_frame_ / cpu_budget_ : slowest_interval;
         return std::clamp(affordable, std::max(slow_interval, display_period_), slowest_interval);
     }
     return display_period_;
@@ -59,6 +67,8 @@ void FramePacer::frame_done(double now)
     ++span_frames_;
     if (frames_to_settle_ > 0)
         --frames_to_settle_;
+    if (prompt_frames_ > 0)
+        --prompt_frames_;
 }
 
 } // namespace tessaron

@@ -13,16 +13,17 @@ struct PacerInputs {
 // clock. Idle, frames are drawn only for a few frames after something that
 // can change the picture. During a run at the display's rate; on a software
 // rasteriser, which draws on the processor the benchmark measures, only as
-// often as a budget of processor time allows (at most 4 and at least 1 frame
-// a second). Minimised, a few times a second without presenting, so that
-// finished runs are still taken.
+// often as a budget of processor time allows (at most 4 frames a second and
+// at least one every 2 seconds), except for a few prompt frames after a click
+// or a key, so that Cancel answers at once. Minimised, a few times a second
+// without presenting, so that finished runs are still taken.
 class FramePacer {
 public:
     // Frames Dear ImGui needs after an input to settle hover and releases.
     static constexpr int settle_frames = 3;
     // Shortest and longest interval of frames on a software rasteriser during a run.
     static constexpr double slow_interval = 0.25;
-    static constexpr double slowest_interval = 1.0;
+    static constexpr double slowest_interval = 2.0;
     // Interval of frames while minimised.
     static constexpr double minimised_interval = 0.25;
     // Longest wait for events, so that the loop looks at the program's state now and then.
@@ -38,6 +39,11 @@ public:
     // Input, a resize, a focus change, an exposure or a change of the
     // program's state: the next few frames are drawn.
     void note_activity();
+
+    // A mouse button or a key went down or up: the next few frames come at
+    // the display's rate even during a run. Pointer motion alone does not
+    // count, so that a resting hand on the mouse costs the run nothing.
+    void note_press();
 
     // The processor time drawing has cost so far (see window_cpu_seconds),
     // noted after frames; spans of at least cost_span give the cost of a frame.
@@ -60,6 +66,7 @@ private:
     bool software_renderer_;
     double cpu_budget_;
     int frames_to_settle_ = settle_frames; // the first frames after start-up
+    int prompt_frames_ = 0;
     double last_frame_ = -1.0e9;
     double cost_per_frame_ = 0.0; // processor seconds, 0 until measured
     double span_start_ = -1.0;

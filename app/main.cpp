@@ -52,6 +52,7 @@ struct WindowEvents {
     int resize_width = 0;
     int resize_height = 0;
     bool activity = false; // something that can change the picture happened
+    bool press = false;    // a mouse button or a key went down or up
 };
 WindowEvents events;
 
@@ -81,8 +82,8 @@ void on_framebuffer_size(GLFWwindow* window, int width, int height)
     events.resize_height = height;
 }
 void on_input(GLFWwindow*, double, double) { events.activity = true; }
-void on_button(GLFWwindow*, int, int, int) { events.activity = true; }
-void on_key(GLFWwindow*, int, int, int, int) { events.activity = true; }
+void on_button(GLFWwindow*, int, int, int) { events.press = true; }
+void on_key(GLFWwindow*, int, int, int, int) { events.press = true; }
 void on_char(GLFWwindow*, unsigned int) { events.activity = true; }
 void on_flag(GLFWwindow*, int) { events.activity = true; }
 void on_refresh(GLFWwindow*) { events.activity = true; }
@@ -212,6 +213,8 @@ int main()
         }
         if (std::exchange(events.activity, false))
             pacer.note_activity();
+        if (std::exchange(events.press, false))
+            pacer.note_press();
         if (auto now_seen = watched_state(*state); now_seen != seen) {
             seen = now_seen;
             pacer.note_activity();

@@ -80,7 +80,7 @@ TEST(FramePacer, FrameRatesDuringARun)
     };
     for (const Case c : {
              Case{"hardware", false, false, 590, 601, true},
-             Case{"software rasteriser, cost not yet known", true, false, 38, 41, true},
+             Case{"software rasteriser, cost not yet known", true, false, 5, 6, true},
              Case{"minimised", false, true, 38, 41, false},
              Case{"minimised software", true, true, 38, 41, false},
          }) {
@@ -98,14 +98,15 @@ TEST(FramePacer, FrameRatesDuringARun)
 }
 
 // A software rasteriser costs the processor the benchmark measures: frames
-// come only as often as the budget allows, between 1 and 4 a second.
+// come only as often as the budget allows, between one every 2 s and 4 a second.
 TEST(FramePacer, SoftwareFramesKeepWithinTheProcessorBudget)
 {
     struct Case {
         double cost_per_frame;
         double expected_interval;
     };
-    for (const Case c : {Case{0.001, 0.25}, Case{0.015, 0.5}, Case{0.024, 0.8}, Case{0.2, 1.0}}) {
+    for (const Case c : {Case{0.001, 0.25}, Case{0.015, 0.5}, Case{0.024, 0.8}, Case{0.045, 1.5},
+                         Case{0.2, 2.0}}) {
         SCOPED_TRACE(c.cost_per_frame);
         FramePacer pacer(period, true, budget);
         PacerInputs running;
@@ -114,7 +115,7 @@ TEST(FramePacer, SoftwareFramesKeepWithinTheProcessorBudget)
         double now = 0.0, cpu = 0.0;
         pacer.note_window_cpu(now, cpu);
         std::vector<double> frame_times;
-        while (now < 20.0) {
+        while (now < 30.0) {
             const double wait = pacer.time_to_next_frame(running, now);
             if (wait > 0.0) {
                 now += wait;
@@ -129,11 +130,11 @@ TEST(FramePacer, SoftwareFramesKeepWithinTheProcessorBudget)
         ASSERT_GT(frame_times.size(), 10u);
         const double interval = frame_times.back() - frame_times[frame_times.size() - 2];
         EXPECT_NEAR(interval, c.expected_interval, 1e-6);
-        // Over the last ten seconds drawing stays within the budget.
+        // From the tenth second on, drawing stays within the budget.
         const auto from = std::lower_bound(frame_times.begin(), frame_times.end(), 10.0);
-        const double spent = double(frame_times.end() - from) * c.cost_per_frame;
+        const double spent = double(frame_times.end() - from - 1) * c.cost_per_frame;
         if (c.expected_interval < FramePacer::slowest_interval) {
-            EXPECT_LE(spent / 10.0, budget * 1.01);
+            EXPECT_LE(spent / (frame_times.back() - *from), budget * 1.01);
         }
     }
 }
@@ -149,6 +150,27 @@ TEST(FramePacer, HardwareFramesIgnoreTheBudget)
     pacer.note_window_cpu(2.0, 1.0); // a costly frame
     pacer.frame_done(2.0);
     EXPECT_NEAR(pacer.time_to_next_frame(running, 2.0), period, 1e-9);
+}
+
+// A click or a key during a slow software run is answered within a few display
+// periods (a button acts on release, a frame after its press), then the slow
+// pace resumes. Pointer motion does not hurry frames.
+TEST(FramePacer, PressesGetPromptFramesDuringASoftwareRun)
+{
+    FramePacer pacer(period, true, budget);
+    PacerInputs running;
+    running.run_going = true;
+    pacer.note_window_cpu(0.0, 0.0);
+    pacer.frame_done(0.0);
+    pacer.note_window_cpu(1.5, 0.2); // a costly frame: the slowest pace
+    EXPECT_NEAR(pacer.time_to_next_frame(running, 1.5), FramePacer::slowest_interval - 1.5, 1e-9);
+
+    pacer.note_activity(); // pointer motion
+    EXPECT_NEAR(pacer.time_to_next_frame(running, 1.5), FramePacer::slowest_interval - 1.5, 1e-9);
+
+    pacer.note_press();
+    EXPECT_EQ(frames_in(pacer, running, 1.5, 3.0 * period), FramePacer::settle_frames);
+    EXPECT_EQ(frames_in(pacer, running, 1.5 + 3.0 * period, 2.0 * FramePacer::slowest_interval), 2);
 }
 
 TEST(FramePacer, MinimisedIdleWindowWaitsForEvents)
