@@ -18,10 +18,10 @@ FramePacer::FramePacer(double display_period, bool software_renderer, double cpu
 
 void FramePacer::note_activity() { frames_to_settle_ = settle_frames; }
 
-void FramePacer::note_press()
+void FramePacer::note_press(const PacerInputs& inputs)
 {
     frames_to_settle_ = settle_frames;
-    prompt_frames_ = settle_frames;
+    prompt_frames_ = inputs.run_going ? settle_frames : 0;
 }
 
 void FramePacer::note_window_cpu(double now, double cpu_seconds)

@@ -40,10 +40,12 @@ public:
     // program's state: the next few frames are drawn.
     void note_activity();
 
-    // A mouse button or a key went down or up: the next few frames come at
-    // the display's rate even during a run. Pointer motion alone does not
-    // count, so that a resting hand on the mouse costs the run nothing.
-    void note_press();
+    // A mouse button or a key went down or up. During a run the next few
+    // frames then come at the display's rate; the click that starts a run
+    // (pressed and released while none goes) does not hurry its first frames.
+    // Pointer motion alone does not count, so that a resting hand on the
+    // mouse costs the run nothing.
+    void note_press(const PacerInputs& inputs);
 
     // The processor time drawing has cost so far (see window_cpu_seconds),
     // noted after frames; spans of at least cost_span give the cost of a frame.

@@ -214,7 +214,7 @@ int main()
         if (std::exchange(events.activity, false))
             pacer.note_activity();
         if (std::exchange(events.press, false))
-            pacer.note_press();
+            pacer.note_press(pacer_inputs(*state, window));
         if (auto now_seen = watched_state(*state); now_seen != seen) {
             seen = now_seen;
             pacer.note_activity();

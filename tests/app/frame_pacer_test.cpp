@@ -168,9 +168,26 @@ TEST(FramePacer, PressesGetPromptFramesDuringASoftwareRun)
     pacer.note_activity(); // pointer motion
     EXPECT_NEAR(pacer.time_to_next_frame(running, 1.5), FramePacer::slowest_interval - 1.5, 1e-9);
 
-    pacer.note_press();
+    pacer.note_press(running);
     EXPECT_EQ(frames_in(pacer, running, 1.5, 3.0 * period), FramePacer::settle_frames);
     EXPECT_EQ(frames_in(pacer, running, 1.5 + 3.0 * period, 2.0 * FramePacer::slowest_interval), 2);
+}
+
+// The click on a start button is pressed and released before the run goes:
+// the run's first frames keep the slow pace.
+TEST(FramePacer, TheClickThatStartsARunDoesNotHurryItsFrames)
+{
+    FramePacer pacer(period, true, budget);
+    PacerInputs idle, running;
+    running.run_going = true;
+    pacer.note_window_cpu(0.0, 0.0);
+    frames_in(pacer, idle, 0.0, 1.0);
+    pacer.note_window_cpu(1.0, 0.3);  // 100 ms a frame: the slowest pace during a run
+    pacer.note_press(idle);           // press
+    pacer.frame_done(1.0);
+    pacer.note_press(idle);           // release: the frame that handles it starts the run
+    pacer.frame_done(1.0 + period);
+    EXPECT_EQ(frames_in(pacer, running, 1.0 + 2.0 * period, 1.5), 0);
 }
 
 TEST(FramePacer, MinimisedIdleWindowWaitsForEvents)
