@@ -26,6 +26,8 @@ fail() {
 }
 source "$root/tests/xvfb_session.sh" tessaron_window_cost
 start_xvfb
+mkfifo "$work/never"
+exec {never}<>"$work/never"
 
 pixel() { import -window root -crop "1x1+$1+$2" -depth 8 txt:- | awk -F'[()]' 'NR == 2 { print $2 }' | tr -d ' '; }
 recorded_time() {
@@ -53,10 +55,12 @@ window_run() {
   local xvfb_before
   xvfb_before=$(process_seconds "$xvfb_pid")
   xdotool mousemove "$x" "$y" click 1 mousemove 10 10
-  # Looked at once a second: the measurement should take nothing from the run.
-  while ! grep -q time_seconds "$dir/history.json" 2>/dev/null; do
+  # Looked at once a second, with shell builtins only, so that the measurement
+  # starts no process during the run: the history file appears, whole, when
+  # the run is recorded, and a read from the empty pipe waits the second.
+  until [ -e "$dir/history.json" ]; do
     kill -0 "$app_pid" 2>/dev/null || fail "the window ended before recording"
-    sleep 1
+    read -r -t 1 -u "$never" || true
   done
   echo "$(recorded_time "$dir") $(awk -v a="$xvfb_before" -v b="$(process_seconds "$xvfb_pid")" 'BEGIN { print b - a }')"
   kill "$app_pid"
