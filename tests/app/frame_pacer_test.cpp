@@ -33,6 +33,16 @@ int frames_in(FramePacer& pacer, const PacerInputs& inputs, double from, double 
     return frames;
 }
 
+// A pacer that drew one frame at 0 and had cost `cpu` processor seconds by `now`.
+FramePacer pacer_after_one_frame(bool software, double now, double cpu)
+{
+    FramePacer pacer(period, software, budget);
+    pacer.note_window_cpu(0.0, 0.0);
+    pacer.frame_done(0.0);
+    pacer.note_window_cpu(now, cpu);
+    return pacer;
+}
+
 TEST(FramePacer, IdleDrawsOnlyAFewFramesAfterActivity)
 {
     FramePacer pacer(period, false, budget);
@@ -142,12 +152,9 @@ TEST(FramePacer, SoftwareFramesKeepWithinTheProcessorBudget)
 // Hardware drawing costs the run little: the budget does not slow it.
 TEST(FramePacer, HardwareFramesIgnoreTheBudget)
 {
-    FramePacer pacer(period, false, budget);
+    FramePacer pacer = pacer_after_one_frame(false, 2.0, 1.0); // a costly frame
     PacerInputs running;
     running.run_going = true;
-    pacer.note_window_cpu(0.0, 0.0);
-    pacer.frame_done(0.0);
-    pacer.note_window_cpu(2.0, 1.0); // a costly frame
     pacer.frame_done(2.0);
     EXPECT_NEAR(pacer.time_to_next_frame(running, 2.0), period, 1e-9);
 }
@@ -157,12 +164,9 @@ TEST(FramePacer, HardwareFramesIgnoreTheBudget)
 // pace resumes. Pointer motion does not hurry frames.
 TEST(FramePacer, PressesGetPromptFramesDuringASoftwareRun)
 {
-    FramePacer pacer(period, true, budget);
+    FramePacer pacer = pacer_after_one_frame(true, 1.5, 0.2); // a costly frame: the slowest pace
     PacerInputs running;
     running.run_going = true;
-    pacer.note_window_cpu(0.0, 0.0);
-    pacer.frame_done(0.0);
-    pacer.note_window_cpu(1.5, 0.2); // a costly frame: the slowest pace
     EXPECT_NEAR(pacer.time_to_next_frame(running, 1.5), FramePacer::slowest_interval - 1.5, 1e-9);
 
     pacer.note_activity(); // pointer motion
