@@ -24,6 +24,12 @@ bool directory_writable(const std::filesystem::path& directory);
 // Windows %LOCALAPPDATA%\Tessaron. Empty when the environment names none.
 std::filesystem::path user_data_directory();
 
+// The program's own folder for the user's settings, where an installed window
+// keeps imgui.ini: on Linux $XDG_CONFIG_HOME/tessaron (when absolute) or
+// $HOME/.config/tessaron, on Windows %LOCALAPPDATA%\Tessaron like the data.
+// Empty when the environment names none.
+std::filesystem::path user_config_directory();
+
 // Replaces target with contents so that target is, at every moment and after a
 // crash, either the old file or the complete new one: a temporary file in the
 // same directory is written, synced and renamed over target, then the

@@ -10,9 +10,10 @@ namespace {
 ImFont* add_font(const std::string& path, float size)
 {
     // The atlas asserts on a file it cannot open; check first so a missing
-    // font falls back instead.
+    // font falls back instead. The name is UTF-8, as the atlas takes it.
     std::error_code error;
-    if (path.empty() || !std::filesystem::is_regular_file(path, error))
+    const std::filesystem::path file(std::u8string(path.begin(), path.end()));
+    if (path.empty() || !std::filesystem::is_regular_file(file, error))
         return nullptr;
     return ImGui::GetIO().Fonts->AddFontFromFileTTF(path.c_str(), size);
 }

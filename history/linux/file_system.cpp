@@ -77,6 +77,17 @@ fs::path user_data_directory()
     return {};
 }
 
+fs::path user_config_directory()
+{
+    const char* config_home = std::getenv("XDG_CONFIG_HOME");
+    if (config_home != nullptr && fs::path(config_home).is_absolute())
+        return fs::path(config_home) / "tessaron";
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && *home != '\0')
+        return fs::path(home) / ".config" / "tessaron";
+    return {};
+}
+
 bool replace_file(const fs::path& requested_target, std::string_view contents)
 {
     const auto [target, directory] = replacement_place(requested_target);

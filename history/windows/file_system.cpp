@@ -90,6 +90,8 @@ fs::path user_data_directory()
     return fs::path(local_app_data) / "Tessaron";
 }
 
+fs::path user_config_directory() { return user_data_directory(); }
+
 bool replace_file(const fs::path& requested_target, std::string_view contents)
 {
     const auto [target, directory] = replacement_place(requested_target);

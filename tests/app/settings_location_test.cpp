@@ -13,19 +13,17 @@ TEST(SettingsLocation, WorkingDirectoryUnlessTheProgramIsInstalled)
     const auto read_only = [](const fs::path&) { return false; };
     const struct {
         bool can_write;
-        const char* xdg;
-        const char* home;
+        const char* config_directory;
         const char* path;
     } cases[] = {
-        {true, "/config", "/home/u", "imgui.ini"},
-        {false, "/config", "/home/u", "/config/tessaron/imgui.ini"},
-        {false, "", "/home/u", "/home/u/.config/tessaron/imgui.ini"},
-        {false, "relative/config", "/home/u", "/home/u/.config/tessaron/imgui.ini"},
-        {false, "", "", "imgui.ini"},
+        {true, "/config/tessaron", "imgui.ini"},
+        {false, "/config/tessaron", "/config/tessaron/imgui.ini"},
+        {false, "", "imgui.ini"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(choose_settings_path("/usr/bin", c.xdg, c.home, c.can_write ? +writable : +read_only), c.path)
-            << c.can_write << " " << c.xdg << " " << c.home;
+        EXPECT_EQ(choose_settings_path("/usr/bin", c.config_directory, c.can_write ? +writable : +read_only),
+                  fs::path(c.path))
+            << c.can_write << " " << c.config_directory;
     }
 }
 

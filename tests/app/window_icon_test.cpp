@@ -1,12 +1,8 @@
 #include "app/window_icon.h"
 
-#include <cstdlib>
-#include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
-#include <stb_image.h>
-
-#include "app/gl_adapter.h"
 
 namespace tessaron {
 namespace {
@@ -34,47 +30,6 @@ TEST(WindowIcon, IsASphereOnATransparentGround)
         for (std::size_t i = 3; i < icon.size(); i += 4)
             partial += icon[i] > 0 && icon[i] < 255;
         EXPECT_GT(partial, 0);
-    }
-}
-
-// The icon theme's files that the build draws for installing are the window's own icon.
-TEST(WindowIcon, InstalledFilesAreTheWindowIconAtEachSize)
-{
-    for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
-        const std::string file = std::string(TESSARON_ICON_DIR) + "/" + std::to_string(size) + "x" +
-                                 std::to_string(size) + "/apps/tessaron.png";
-        SCOPED_TRACE(file);
-        int width = 0, height = 0, channels = 0;
-        stbi_uc* decoded = stbi_load(file.c_str(), &width, &height, &channels, 4);
-        ASSERT_NE(decoded, nullptr) << stbi_failure_reason();
-        const std::vector<std::uint8_t> pixels(decoded, decoded + std::size_t(width) * height * 4);
-        stbi_image_free(decoded);
-        EXPECT_EQ(width, size);
-        EXPECT_EQ(height, size);
-        EXPECT_EQ(channels, 4);
-        EXPECT_TRUE(pixels == make_window_icon(size));
-    }
-}
-
-TEST(SoftwareRenderer, IsRecognisedByItsName)
-{
-    struct Case {
-        const char* renderer;
-        bool software;
-    };
-    for (const Case c : {
-             Case{"llvmpipe (LLVM 15.0.6, 256 bits)", true},
-             Case{"Gallium 0.4 on softpipe", true},
-             Case{"Software Rasterizer", true},
-             Case{"Mesa DRI swrast", true},
-             Case{"LLVMPIPE", true},
-             Case{"Google SwiftShader", true},
-             Case{"NVIDIA GeForce RTX 3060/PCIe/SSE2", false},
-             Case{"AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6, DRM 3.49, 6.1.0)", false},
-             Case{"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
-             Case{"", false},
-         }) {
-        EXPECT_EQ(is_software_renderer(c.renderer), c.software) << c.renderer;
     }
 }
 

@@ -68,7 +68,7 @@ private:
 };
 
 #if defined(_WIN32)
-TEST(HistoryLocation, UserDataDirectoryIsTessaronInLocalAppData)
+TEST(HistoryLocation, UserDirectoriesAreTessaronInLocalAppData)
 {
     const struct {
         const char* local_app_data;
@@ -83,28 +83,43 @@ TEST(HistoryLocation, UserDataDirectoryIsTessaronInLocalAppData)
         const EnvironmentVariable local_app_data("LOCALAPPDATA", c.local_app_data);
         EXPECT_EQ(file_system::user_data_directory(), fs::path(c.directory))
             << (c.local_app_data != nullptr ? c.local_app_data : "(unset)");
+        EXPECT_EQ(file_system::user_config_directory(), fs::path(c.directory))
+            << (c.local_app_data != nullptr ? c.local_app_data : "(unset)");
     }
 }
 #else
-TEST(HistoryLocation, UserDataDirectoryFollowsXdgThenHome)
+TEST(HistoryLocation, UserDirectoriesFollowXdgThenHome)
 {
+    const struct {
+        const char* variable;
+        fs::path (*directory_now)();
+        const char* below_home;
+    } kinds[] = {
+        {"XDG_DATA_HOME", file_system::user_data_directory, ".local/share/tessaron"},
+        {"XDG_CONFIG_HOME", file_system::user_config_directory, ".config/tessaron"},
+    };
     const struct {
         const char* xdg;
         const char* home;
-        const char* directory;
+        const char* directory; // "~/" stands for below the home folder
     } cases[] = {
-        {"/data", "/home/u", "/data/tessaron"},
-        {"", "/home/u", "/home/u/.local/share/tessaron"},
-        {nullptr, "/home/u", "/home/u/.local/share/tessaron"},
-        {"relative/data", "/home/u", "/home/u/.local/share/tessaron"},
+        {"/xdg", "/home/u", "/xdg/tessaron"},
+        {"", "/home/u", "~/"},
+        {nullptr, "/home/u", "~/"},
+        {"relative/xdg", "/home/u", "~/"},
         {"", "", ""},
         {nullptr, nullptr, ""},
     };
-    for (const auto& c : cases) {
-        const EnvironmentVariable xdg("XDG_DATA_HOME", c.xdg);
-        const EnvironmentVariable home("HOME", c.home);
-        EXPECT_EQ(file_system::user_data_directory(), fs::path(c.directory))
-            << (c.xdg != nullptr ? c.xdg : "(unset)") << " " << (c.home != nullptr ? c.home : "(unset)");
+    for (const auto& kind : kinds) {
+        for (const auto& c : cases) {
+            const EnvironmentVariable xdg(kind.variable, c.xdg);
+            const EnvironmentVariable home("HOME", c.home);
+            const std::string expected =
+                std::string(c.directory) == "~/" ? std::string("/home/u/") + kind.below_home : c.directory;
+            EXPECT_EQ(kind.directory_now(), fs::path(expected))
+                << kind.variable << " " << (c.xdg != nullptr ? c.xdg : "(unset)") << " "
+                << (c.home != nullptr ? c.home : "(unset)");
+        }
     }
 }
 #endif

@@ -35,7 +35,8 @@ double thread_cpu_seconds(const std::filesystem::path& stat_file)
 
 } // namespace
 
-double window_cpu_seconds()
+// The driver's threads are llvmpipe's, known by their names.
+double window_cpu_seconds(bool)
 {
     timespec own{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &own);

@@ -1,4 +1,4 @@
-#include "app/gl_adapter.h"
+#include "app/linux/gl_adapter.h"
 
 #include <algorithm>
 #include <array>

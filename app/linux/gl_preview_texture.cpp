@@ -1,4 +1,4 @@
-#include "app/gl_preview_texture.h"
+#include "app/linux/gl_preview_texture.h"
 
 #include <cstdint>
 #include <vector>

@@ -8,8 +8,8 @@
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
 
-#include "app/gl_adapter.h"
-#include "app/gl_preview_texture.h"
+#include "app/linux/gl_adapter.h"
+#include "app/linux/gl_preview_texture.h"
 
 namespace tessaron {
 namespace {

@@ -17,7 +17,7 @@ fail() {
   echo "$*" >&2
   exit 1
 }
-source "$(dirname "$0")/../xvfb_session.sh" tessaron_measure
+source "$(dirname "$0")/../../xvfb_session.sh" tessaron_measure
 start_xvfb
 
 cp "$program" "$work/tessaron"

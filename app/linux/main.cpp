@@ -1,13 +1,11 @@
 // The window program: opens the window, draws the interface frame by frame
 // until the window is closed, then tears everything down in order.
 
-#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
-#include <thread>
-#include <tuple>
 #include <utility>
+#include <vector>
 
 #include <GL/gl.h>
 #include <GLFW/glfw3.h>
@@ -16,10 +14,11 @@
 #include <imgui_impl_opengl3.h>
 
 #include "app/font_files.h"
-#include "app/frame_pacer.h"
-#include "app/gl_adapter.h"
-#include "app/gl_preview_texture.h"
+#include "app/frame_schedule.h"
+#include "app/linux/gl_adapter.h"
+#include "app/linux/gl_preview_texture.h"
 #include "app/settings_location.h"
+#include "app/shell_constants.h"
 #include "app/window_cpu_meter.h"
 #include "app/window_icon.h"
 #include "sysinfo/system_info.h"
@@ -31,29 +30,16 @@ using namespace tessaron;
 
 namespace {
 
-constexpr int window_width = 1600;
-constexpr int window_height = 900;
-constexpr const char* window_title = "Tessaron v1.0 - CPU Benchmark";
-constexpr const char* window_class = "TessaronWindowClass";
-constexpr float clear_grey = 0.051f;
-// Share of the machine's processor time that drawing may take during a run
-// when the frames are rasterised on the processor: well under a percent, as
-// every bit of it comes out of the score.
-constexpr double software_drawing_share = 0.004;
-// Seconds between looks at the history file for other programs' changes.
-constexpr double history_check_interval = 1.0;
-
 // Shared by the shell and the render preview for the life of the program.
 GraphicsState graphics;
 
 // Written by the window's callbacks, read by the frame loop; both on this thread.
-struct WindowEvents {
-    bool resize_pending = false;
-    int resize_width = 0;
-    int resize_height = 0;
-    bool activity = false; // something that can change the picture happened
-    bool press = false;    // a mouse button or a key went down or up
+struct ResizeRequest {
+    bool pending = false;
+    int width = 0;
+    int height = 0;
 };
+ResizeRequest resize;
 WindowEvents events;
 
 std::string last_glfw_error = "unknown error";
@@ -77,9 +63,7 @@ void on_framebuffer_size(GLFWwindow* window, int width, int height)
     events.activity = true;
     if (width == 0 || height == 0 || glfwGetWindowAttrib(window, GLFW_ICONIFIED))
         return;
-    events.resize_pending = true;
-    events.resize_width = width;
-    events.resize_height = height;
+    resize = {true, width, height};
 }
 void on_input(GLFWwindow*, double, double) { events.activity = true; }
 void on_button(GLFWwindow*, int, int, int) { events.press = true; }
@@ -115,21 +99,6 @@ double display_refresh_period()
     GLFWmonitor* monitor = glfwGetPrimaryMonitor();
     const GLFWvidmode* mode = monitor != nullptr ? glfwGetVideoMode(monitor) : nullptr;
     return mode != nullptr && mode->refreshRate > 0 ? 1.0 / mode->refreshRate : 0.0;
-}
-
-// What can change the picture without any input: the run's course and what the panels did with it.
-auto watched_state(const AppState& state)
-{
-    return std::make_tuple(state.engine.running.load(), state.engine.result_ready.load(), state.run_both_active,
-                           state.history.entries().size(), state.single_score, state.multi_score);
-}
-
-PacerInputs pacer_inputs(const AppState& state, GLFWwindow* window)
-{
-    PacerInputs inputs;
-    inputs.run_going = state.engine.running.load() || state.engine.result_ready.load() || state.run_both_active;
-    inputs.minimised = glfwGetWindowAttrib(window, GLFW_ICONIFIED) != 0;
-    return inputs;
 }
 
 } // namespace
@@ -190,42 +159,23 @@ int main()
     // The frame loop. It draws only when something can change and never
     // faster than the display refreshes, leaving the processor to the run.
     const bool software_renderer = is_software_renderer(gl_adapter.name);
-    const double cpu_budget = software_drawing_share * std::max(1u, std::thread::hardware_concurrency());
-    FramePacer pacer(display_refresh_period(), software_renderer, cpu_budget);
-    auto seen = watched_state(*state);
-    double history_checked = glfwGetTime();
+    FrameSchedule schedule(*state, display_refresh_period(), software_renderer, glfwGetTime());
     while (!glfwWindowShouldClose(window)) {
-        const double now = glfwGetTime();
-        const double wait = std::min(pacer.time_to_next_frame(pacer_inputs(*state, window), now),
-                                     history_checked + history_check_interval - now);
+        const bool minimised = glfwGetWindowAttrib(window, GLFW_ICONIFIED) != 0;
+        const double wait = schedule.wait_time(*state, minimised, glfwGetTime());
         if (wait > 0.0)
             glfwWaitEventsTimeout(wait);
         else
             glfwPollEvents();
         if (glfwWindowShouldClose(window))
             break;
-        // Runs that other programs store show up within a second; the check
-        // is two file status reads, made at most once a second.
-        if (glfwGetTime() - history_checked >= history_check_interval) {
-            history_checked = glfwGetTime();
-            if (state->history.reload_if_changed())
-                pacer.note_activity();
-        }
-        if (std::exchange(events.activity, false))
-            pacer.note_activity();
-        if (std::exchange(events.press, false))
-            pacer.note_press(pacer_inputs(*state, window));
-        if (auto now_seen = watched_state(*state); now_seen != seen) {
-            seen = now_seen;
-            pacer.note_activity();
-        }
-        const PacerInputs inputs = pacer_inputs(*state, window);
+        const bool now_minimised = glfwGetWindowAttrib(window, GLFW_ICONIFIED) != 0;
         const double frame_start = glfwGetTime();
-        if (pacer.time_to_next_frame(inputs, frame_start) > 0.0)
+        if (!schedule.frame_due(*state, std::exchange(events, {}), now_minimised, frame_start))
             continue;
 
-        if (std::exchange(events.resize_pending, false))
-            glViewport(0, 0, events.resize_width, events.resize_height);
+        if (std::exchange(resize.pending, false))
+            glViewport(0, 0, resize.width, resize.height);
 
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplGlfw_NewFrame();
@@ -237,16 +187,15 @@ int main()
             ImGui::PopFont();
         ImGui::Render();
 
-        // Minimised, the frame still runs, so a finished run is taken, but nothing is shown.
-        if (FramePacer::presents(inputs)) {
+        if (FrameSchedule::presents(now_minimised)) {
             glClearColor(clear_grey, clear_grey, clear_grey, 1.0f);
             glClear(GL_COLOR_BUFFER_BIT);
             ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
             glfwSwapBuffers(window);
         }
-        pacer.frame_done(frame_start);
+        schedule.frame_done(frame_start);
         if (software_renderer)
-            pacer.note_window_cpu(glfwGetTime(), window_cpu_seconds());
+            schedule.note_window_cpu(glfwGetTime(), window_cpu_seconds(state->engine.running.load()));
     }
 
     // Shutdown. The window goes at once; a run in progress is cancelled and

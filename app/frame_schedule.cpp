@@ -1,0 +1,56 @@
+#include "app/frame_schedule.h"
+
+#include <algorithm>
+#include <thread>
+
+#include "ui/app_state.h"
+
+namespace tessaron {
+
+FrameSchedule::FrameSchedule(const AppState& state, double display_period, bool software_renderer, double now)
+    : pacer_(display_period, software_renderer, drawing_share * std::max(1u, std::thread::hardware_concurrency())),
+      seen_(watched(state)), history_checked_(now)
+{
+}
+
+// What can change the picture without any input: the run's course and what the panels did with it.
+FrameSchedule::Watched FrameSchedule::watched(const AppState& state)
+{
+    return std::make_tuple(state.engine.running.load(), state.engine.result_ready.load(), state.run_both_active,
+                           state.history.entries().size(), state.single_score, state.multi_score);
+}
+
+PacerInputs FrameSchedule::inputs(const AppState& state, bool minimised)
+{
+    PacerInputs inputs;
+    inputs.run_going = state.engine.running.load() || state.engine.result_ready.load() || state.run_both_active;
+    inputs.minimised = minimised;
+    return inputs;
+}
+
+double FrameSchedule::wait_time(const AppState& state, bool minimised, double now) const
+{
+    return std::min(pacer_.time_to_next_frame(inputs(state, minimised), now),
+                    history_checked_ + history_check_interval - now);
+}
+
+bool FrameSchedule::frame_due(AppState& state, WindowEvents events, bool minimised, double now)
+{
+    // The check is two file status reads, made at most once a second.
+    if (now - history_checked_ >= history_check_interval) {
+        history_checked_ = now;
+        if (state.history.reload_if_changed())
+            pacer_.note_activity();
+    }
+    if (events.activity)
+        pacer_.note_activity();
+    if (events.press)
+        pacer_.note_press(inputs(state, minimised));
+    if (const Watched now_seen = watched(state); now_seen != seen_) {
+        seen_ = now_seen;
+        pacer_.note_activity();
+    }
+    return pacer_.time_to_next_frame(inputs(state, minimised), now) <= 0.0;
+}
+
+} // namespace tessaron
