@@ -44,7 +44,7 @@ double FramePacer::frame_interval(const PacerInputs& inputs) const
 {
     if (inputs.minimised)
         return std::max(minimised_interval, display_period_);
-    if (inputs.run_going && software_renderer_ && prompt_frames_ == 0) {
+    if (inputs.run_going && draws_on_processor() && prompt_frames_ == 0) {
         // Until the cost of a frame is known, the slowest pace.
         const double affordable =
             cpu_budget_ > 0.0 && cost_per_frame_ > 0.0 ? cost_per_frame_ / cpu_budget_ : slowest_interval;

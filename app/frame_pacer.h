@@ -11,12 +11,13 @@ struct PacerInputs {
 // Decides when the frame loop draws, so that the window never spins and
 // leaves the processor to the benchmark. Times are seconds on one monotonic
 // clock. Idle, frames are drawn only for a few frames after something that
-// can change the picture. During a run at the display's rate; on a software
-// rasteriser, which draws on the processor the benchmark measures, only as
-// often as a budget of processor time allows (at most 4 frames a second and
-// at least one every 2 seconds), except for a few prompt frames after a click
-// or a key, so that Cancel answers at once. Minimised, a few times a second
-// without presenting, so that finished runs are still taken.
+// can change the picture. During a run at the display's rate; where frames
+// are drawn on the processor the benchmark measures (a software rasteriser,
+// known by name or by what its frames cost), only as often as a budget of
+// processor time allows (at most 4 frames a second and at least one every 2
+// seconds), except for a few prompt frames after a click or a key, so that
+// Cancel answers at once. Minimised, a few times a second without presenting,
+// so that finished runs are still taken.
 class FramePacer {
 public:
     // Frames Dear ImGui needs after an input to settle hover and releases.
@@ -30,6 +31,10 @@ public:
     static constexpr double max_wait = 1.0;
     // Shortest stretch over which the cost of frames is measured.
     static constexpr double cost_span = 1.0;
+    // Processor seconds a frame must cost for its drawing to count as done on
+    // the processor when the renderer's name did not tell: a graphics
+    // processor leaves the processor a fraction of a millisecond.
+    static constexpr double processor_drawn_cost = 0.004;
 
     // display_period: the monitor's refresh period (0 or less when unknown).
     // cpu_budget: processor seconds per second that drawing may cost during a
@@ -48,7 +53,9 @@ public:
     void note_press(const PacerInputs& inputs);
 
     // The processor time drawing has cost so far (see window_cpu_seconds),
-    // noted after frames; spans of at least cost_span give the cost of a frame.
+    // noted after frames; spans of at least cost_span give the cost of a
+    // frame. Noted for a renderer not known to be a software one, a high cost
+    // makes it count as one.
     void note_window_cpu(double now, double cpu_seconds);
 
     // Seconds from now until the next frame is due, 0 when it is due now,
@@ -63,6 +70,7 @@ public:
 
 private:
     double frame_interval(const PacerInputs& inputs) const;
+    bool draws_on_processor() const { return software_renderer_ || cost_per_frame_ >= processor_drawn_cost; }
 
     double display_period_;
     bool software_renderer_;

@@ -150,13 +150,27 @@ TEST(FramePacer, SoftwareFramesKeepWithinTheProcessorBudget)
 }
 
 // Hardware drawing costs the run little: the budget does not slow it.
-TEST(FramePacer, HardwareFramesIgnoreTheBudget)
+// A renderer not known by name to draw on the processor: cheap frames come at
+// the display's rate during a run, frames that measurably cost the processor
+// (a rasteriser behind a translation layer, say) are held to the budget.
+TEST(FramePacer, UnnamedRenderersAreJudgedByWhatTheirFramesCost)
 {
-    FramePacer pacer = pacer_after_one_frame(false, 2.0, 1.0); // a costly frame
-    PacerInputs running;
-    running.run_going = true;
-    pacer.frame_done(2.0);
-    EXPECT_NEAR(pacer.time_to_next_frame(running, 2.0), period, 1e-9);
+    const struct {
+        double cost_per_frame;
+        double interval;
+    } cases[] = {
+        {0.0005, period},
+        {FramePacer::processor_drawn_cost * 0.9, period},
+        {FramePacer::processor_drawn_cost, std::max(FramePacer::slow_interval, FramePacer::processor_drawn_cost / budget)},
+        {0.03, 1.0},
+    };
+    for (const auto& c : cases) {
+        FramePacer pacer = pacer_after_one_frame(false, 2.0, c.cost_per_frame);
+        PacerInputs running;
+        running.run_going = true;
+        pacer.frame_done(2.0);
+        EXPECT_NEAR(pacer.time_to_next_frame(running, 2.0), c.interval, 1e-9) << c.cost_per_frame;
+    }
 }
 
 // A click or a key during a slow software run is answered within a few display
