@@ -18,9 +18,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
 
-# The window's Windows back ends are not packaged for this compiler.
-set(TESSARON_BUILD_GUI OFF CACHE BOOL "Build the window program (needs GLFW and Dear ImGui)")
-
 # Debian's header-only libraries serve this compiler too, through package
 # files of their own (see mingw-packages/).
 set(CLI11_DIR ${CMAKE_CURRENT_LIST_DIR}/mingw-packages)

@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that the Windows build and its tests need, if
-# any is missing: the MinGW-w64 compilers with POSIX threads, Wine to run the
-# tests, GoogleTest's sources, and the header-only libraries.
+# any is missing: the MinGW-w64 compilers with POSIX threads, the build
+# machine's own compiler (the icon writer) and dpkg-source (Dear ImGui's
+# sources), Wine to run the tests, GoogleTest's sources, the header-only
+# libraries, and for the window's tests a virtual X server with its small
+# clients and a font to stand in for the Windows ones.
 set -euo pipefail
 
 packages=(
-  cmake pkg-config
+  cmake pkg-config g++ dpkg-dev
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
   wine wine64 googletest
   nlohmann-json3-dev libcli11-dev libstb-dev
+  xvfb xauth xdotool x11-utils imagemagick libx11-dev fonts-dejavu-core
 )
 
 "$(dirname "$0")/install-packages.sh" "${packages[@]}"

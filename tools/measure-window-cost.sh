@@ -6,30 +6,64 @@
 # PAIRS times, each recording into a folder of its own, and prints both lists
 # of measured times and the median of the pairs' window/runner ratios. The
 # window goes first in odd pairs and second in even ones: on these machines
-# the first run after a pause tends to be the faster one.
+# the first run after a pause tends to be the faster one. With --windows, the
+# Windows build's window and runner, both under Wine.
 # By hand only, on an otherwise idle machine; never in CI.
-# Usage: tools/measure-window-cost.sh [PAIRS] [WORKLOAD]
+# Usage: tools/measure-window-cost.sh [--windows] [PAIRS] [WORKLOAD]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+windows=""
+if [ "${1:-}" = "--windows" ]; then
+  windows=yes
+  shift
+fi
 pairs=${1:-8}
 workload=${2:-960x540x8}
-build="$root/build-measure"
-
-"$root/tools/deps.sh"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTESSARON_BUILD_TESTS=OFF \
-  -DTESSARON_MEASURE_WORKLOAD="$workload" >/dev/null 2>&1
-cmake --build "$build" -j"$(nproc)" --target tessaron tessaron-cli >/dev/null
 
 fail() {
   echo "FAIL: $*" >&2
   exit 1
 }
+
+if [ -n "$windows" ]; then
+  build="$root/build-measure-windows"
+  "$root/tools/deps-windows.sh"
+  "$root/tools/fetch-imgui-source.sh" "$build"
+  cmake -S "$root" -B "$build" --toolchain "$root/cmake/x86_64-w64-mingw32.cmake" -DCMAKE_BUILD_TYPE=Release \
+    -DTESSARON_BUILD_TESTS=OFF -DTESSARON_IMGUI_SOURCE_DIR="$build/imgui-source" \
+    -DTESSARON_MEASURE_WORKLOAD="$workload" >/dev/null 2>&1
+  cmake --build "$build" -j"$(nproc)" --target tessaron tessaron-cli >/dev/null
+  window_program=$build/app/tessaron.exe
+  runner_program=$build/cli/tessaron-cli.exe
+  run=(wine)
+  export WINEPREFIX=$build/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+else
+  build="$root/build-measure"
+  "$root/tools/deps.sh"
+  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTESSARON_BUILD_TESTS=OFF \
+    -DTESSARON_MEASURE_WORKLOAD="$workload" >/dev/null 2>&1
+  cmake --build "$build" -j"$(nproc)" --target tessaron tessaron-cli >/dev/null
+  window_program=$build/app/tessaron
+  runner_program=$build/cli/tessaron-cli
+  run=()
+fi
+
 source "$root/tests/xvfb_session.sh" tessaron_window_cost
+source "$root/tests/app/window_checks.sh"
+screen_pixel=import_pixel
+import_pixel() { import -window root -crop "1x1+$1+$2" -depth 8 txt:- | awk -F'[()]' 'NR == 2 { print $2 }' | tr -d ' '; }
 start_xvfb
+if [ -n "$windows" ]; then
+  # The prefix's desktop keeps the display of the server's first program.
+  wineserver -k 2>/dev/null || true
+  wineserver -w
+  [ -f "$WINEPREFIX/system.reg" ] || wine wineboot --init >/dev/null 2>&1
+  wineserver -p
+  trap 'cleanup; wineserver -k 2>/dev/null || true' EXIT
+fi
 mkfifo "$work/never"
 exec {never}<>"$work/never"
 
-pixel() { import -window root -crop "1x1+$1+$2" -depth 8 txt:- | awk -F'[()]' 'NR == 2 { print $2 }' | tr -d ' '; }
 recorded_time() {
   awk -F': ' '/"time_seconds"/ { gsub(",", "", $2); print $2 }' "$1/history.json" 2>/dev/null | tail -n1
 }
@@ -39,22 +73,17 @@ process_seconds() { awk -v c="$(getconf CLK_TCK)" '{ print ($14 + $15) / c }' "/
 window_run() {
   local dir=$1
   mkdir -p "$dir"
-  cp "$build/app/tessaron" "$dir/tessaron"
-  (cd "$dir" && exec ./tessaron >/dev/null 2>&1) &
+  cp "$window_program" "$dir/"
+  (cd "$dir" && exec "${run[@]}" "./$(basename "$window_program")" >/dev/null 2>&1) &
   app_pid=$!
-  # Without a window manager the window stands centred at (160, 90); its
-  # padding turns the interface's grey with the first frame.
-  for _ in $(seq 600); do [ "$(pixel 165 95)" = "13,13,13" ] && break; sleep 0.05; done
+  wait_for_window >&2
+  wait_for_first_frame
   sleep 1
-  # The lower of the two teal buttons of the left column is Multi-Core.
-  read -r x y <<<"$(import -window root -crop "1x800+195+150" -depth 8 txt:- | awk -F'[:,() ]+' '
-    NR > 1 { y = $2 + 150; teal = ($3 == 0 && $4 == 128 && $5 == 102)
-      if (teal) { if (start == "") start = y; end = y; next }
-      if (start != "") { if (++n == 2) { print 195, int((start + end) / 2); exit } start = "" } }')"
-  [ -n "${y:-}" ] || fail "Multi-Core button not found"
+  read -r _ multi _ <<<"$(find_start_buttons)"
+  [ -n "${multi:-}" ] || fail "Multi-Core button not found"
   local xvfb_before
   xvfb_before=$(process_seconds "$xvfb_pid")
-  xdotool mousemove "$x" "$y" click 1 mousemove 10 10
+  click_at 140 "$multi"
   # Looked at once a second, with shell builtins only, so that the measurement
   # starts no process during the run: the history file appears, whole, when
   # the run is recorded, and a read from the empty pipe waits the second.
@@ -71,12 +100,12 @@ window_run() {
 runner_run() {
   local dir=$1
   mkdir -p "$dir"
-  cp "$build/cli/tessaron-cli" "$dir/tessaron-cli"
-  (cd "$dir" && ./tessaron-cli --mode multi >/dev/null 2>&1)
+  cp "$runner_program" "$dir/"
+  (cd "$dir" && "${run[@]}" "./$(basename "$runner_program")" --mode multi >/dev/null 2>&1)
   recorded_time "$dir"
 }
 
-echo "workload $workload, $pairs pairs, the window first in odd pairs"
+echo "workload $workload, $pairs pairs, the window first in odd pairs${windows:+, Windows build under Wine}"
 results="$work/results"
 for i in $(seq "$pairs"); do
   if [ $((i % 2)) -eq 1 ]; then

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Cross-builds the Windows runner and the test suites of the render core, the
-# engine, the history, the machine facts and the runner, with GoogleTest built
-# from Debian's sources by the same compiler, and runs them through CTest under
-# Wine in the build's own prefix (build-windows/wine-prefix). Installs what is
-# missing; needs no display.
+# Cross-builds the Windows programs and the test suites of the render core,
+# the engine, the history, the machine facts, the runner and the window's
+# shell, with GoogleTest built from Debian's sources by the same compiler, and
+# runs them through CTest under Wine in the build's own prefix
+# (build-windows/wine-prefix). The window's checks run in private X servers,
+# in a prefix of their own (build-windows/wine-prefix-window). Installs what
+# is missing; needs no display.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/deps-windows.sh
@@ -26,8 +28,10 @@ wineserver --persistent
 trap 'wineserver --kill' EXIT
 wine wineboot --init
 
+tools/fetch-imgui-source.sh build-windows
 cmake -S . -B build-windows --toolchain "$toolchain" -DCMAKE_BUILD_TYPE=Release \
-  -DTESSARON_BUILD_TESTS=ON -DGTest_DIR="$gtest/install/lib/cmake/GTest" ${TESSARON_CMAKE_ARGS:-}
+  -DTESSARON_BUILD_TESTS=ON -DGTest_DIR="$gtest/install/lib/cmake/GTest" \
+  -DTESSARON_IMGUI_SOURCE_DIR="$PWD/build-windows/imgui-source" ${TESSARON_CMAKE_ARGS:-}
 cmake --build build-windows -j"$(nproc)"
 # A test that Wine left hanging is tried again (see tests/CMakeLists.txt).
 ctest --test-dir build-windows --output-on-failure -j"$(nproc)" --timeout 90 --repeat after-timeout:3
