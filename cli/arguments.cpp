@@ -132,7 +132,9 @@ std::optional<int> parse_arguments(int argc, char** argv, CliOptions& options)
     bool no_record = false;
     app.add_flag("--no-record", no_record, "Do not store the results in the history");
     CLI::Option* history =
-        app.add_flag("--history", options.show_history, "Print the stored results, newest first, and exit");
+        app.add_flag("--history", options.show_history,
+                     "Print the stored results, newest first, and exit; with --json, the file's path and its runs "
+                     "as stored, oldest first");
     verify->excludes(history)->excludes("--png")->excludes("--rgba")->excludes(tile_work)->excludes("--mode")
         ->excludes("--threads")->excludes("--no-record")->excludes("--repeat")->excludes("--duration");
 

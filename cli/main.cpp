@@ -3,6 +3,9 @@
 // results on stdout and records standard runs in the shared history.
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -19,6 +22,7 @@
 #include "cli/series.h"
 #include "cli/stop_signals.h"
 #include "cli/terminal.h"
+#include "history/file_system.h"
 #include "history/result_history.h"
 #include "sysinfo/system_info.h"
 
@@ -74,13 +78,20 @@ int verify(const CliOptions& options)
     if (known == nullptr) {
         return usage_error("no known image for " + describe_workload(config) + " to verify against");
     }
-    std::vector<std::uint8_t> image;
-    if (const std::string problem = read_file(options.verify_path, image); !problem.empty()) {
-        return usage_error(problem);
-    }
     const std::size_t expected = static_cast<std::size_t>(config.width) * config.height * 4;
-    if (image.size() != expected) {
-        return usage_error(options.verify_path + " holds " + std::to_string(image.size()) + " bytes; an image of " +
+    const file_system::RegularFile file = file_system::open_regular_file(options.verify_path);
+    if (!file.stream) {
+        return usage_error("cannot read " + options.verify_path + ": " + file.reason);
+    }
+    // No more than the image's size is read, whatever the file holds.
+    std::vector<std::uint8_t> image(file.size == expected ? expected : 0);
+    const std::uint64_t found =
+        file.size == expected ? std::fread(image.data(), 1, image.size(), file.stream.get()) : file.size;
+    if (std::ferror(file.stream.get())) {
+        return usage_error("cannot read " + options.verify_path + ": " + std::strerror(errno));
+    }
+    if (found != expected) {
+        return usage_error(options.verify_path + " holds " + std::to_string(found) + " bytes; an image of " +
                            describe_workload(config) + " has " + std::to_string(expected));
     }
     const ImageCheck check = check_image(*known, image);
@@ -229,7 +240,15 @@ int main(int argc, char** argv)
     if (options.show_history) {
         tessaron::ResultHistory history;
         history.load();
-        tessaron::print_history(std::cout, history);
+        if (!history.load_problem().empty()) {
+            std::cerr << "tessaron-cli: " << history.load_problem()
+                      << "; it is kept aside, not written over, when a run is next recorded\n";
+        }
+        if (options.json) {
+            tessaron::print_history_json(std::cout, history);
+        } else {
+            tessaron::print_history(std::cout, history);
+        }
         return 0;
     }
     if (!options.verify_path.empty()) {

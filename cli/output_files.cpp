@@ -4,7 +4,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include <stb_image_write.h>
@@ -73,19 +72,6 @@ std::string write_file(const std::string& path, const std::vector<std::uint8_t>&
         std::error_code ignored;
         fs::remove(path, ignored);
         return cannot_write(path, reason != 0 ? reason : EIO);
-    }
-    return {};
-}
-
-std::string read_file(const std::string& path, std::vector<std::uint8_t>& bytes)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return "cannot read " + path + ": " + std::strerror(errno);
-    }
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        return "cannot read " + path;
     }
     return {};
 }

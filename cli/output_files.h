@@ -18,7 +18,4 @@ std::vector<std::uint8_t> encode_png(const std::vector<std::uint8_t>& rgba, std:
 // removed and the reason returned; empty on success.
 std::string write_file(const std::string& path, const std::vector<std::uint8_t>& bytes);
 
-// Reads the whole file into bytes; empty on success, else the reason.
-std::string read_file(const std::string& path, std::vector<std::uint8_t>& bytes);
-
 } // namespace tessaron

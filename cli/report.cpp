@@ -292,4 +292,24 @@ void print_history(std::ostream& out, const ResultHistory& history)
         << '\n';
 }
 
+void print_history_json(std::ostream& out, const ResultHistory& history)
+{
+    nlohmann::json runs = nlohmann::json::array();
+    for (const HistoryEntry& entry : history.entries()) {
+        runs.push_back({
+            {"date", entry.date},
+            {"cpu", entry.cpu},
+            {"type", entry.type},
+            {"score", entry.score},
+            {"time_seconds", entry.time_seconds},
+            {"threads", entry.threads},
+            {"resolution_w", entry.resolution_w},
+            {"resolution_h", entry.resolution_h},
+            {"samples", entry.samples},
+        });
+    }
+    const nlohmann::json document = {{"path", history.path().string()}, {"runs", std::move(runs)}};
+    out << document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+}
+
 } // namespace tessaron

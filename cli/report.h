@@ -67,4 +67,8 @@ void print_verification_json(std::ostream& out, const ImageCheck& check);
 // The stored runs as a table, newest first, or a line saying there are none.
 void print_history(std::ostream& out, const ResultHistory& history);
 
+// {"path": "...", "runs": [...]}: the file's path and its runs as stored,
+// oldest first, with the members of the file.
+void print_history_json(std::ostream& out, const ResultHistory& history);
+
 } // namespace tessaron

@@ -21,4 +21,19 @@ ReplacementPlace replacement_place(const fs::path& requested_target)
     return place;
 }
 
+std::string not_regular_reason(fs::file_type type)
+{
+    switch (type) {
+    case fs::file_type::none:
+    case fs::file_type::not_found:
+    case fs::file_type::regular: return {};
+    case fs::file_type::directory: return "it is a folder, not a regular file";
+    case fs::file_type::block:
+    case fs::file_type::character: return "it is a device, not a regular file";
+    case fs::file_type::fifo: return "it is a named pipe, not a regular file";
+    case fs::file_type::socket: return "it is a socket, not a regular file";
+    default: return "it is not a regular file";
+    }
+}
+
 } // namespace tessaron::file_system

@@ -1,13 +1,16 @@
 #pragma once
 
-// The file system operations of the history store that go beyond streams.
-// One implementation per operating system, in linux/ and windows/; what they
-// share in file_system.cpp.
+// The file system operations of the history store that go beyond streams,
+// also used by the runner for the files it reads. One implementation per
+// operating system, in linux/ and windows/; what they share in file_system.cpp.
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace tessaron::file_system {
@@ -46,6 +49,28 @@ struct ReplacementPlace {
 };
 ReplacementPlace replacement_place(const std::filesystem::path& requested_target);
 
+// A regular file open for reading, or why it could not be. What the path
+// names is judged on the opened handle, not by its name beforehand, and the
+// open itself never waits (not for a named pipe's writer, not on a device),
+// so whatever stands there, opening returns at once.
+struct RegularFile {
+    struct Close {
+        void operator()(std::FILE* stream) const { std::fclose(stream); }
+    };
+    std::unique_ptr<std::FILE, Close> stream; // binary; empty when not opened
+    std::uint64_t size = 0;                   // when it was opened
+    bool not_regular = false;                 // something else stands there
+    // Why not opened: "it is a folder, not a regular file" and the like, or
+    // the system's reason ("No such file or directory").
+    std::string reason;
+};
+RegularFile open_regular_file(const std::filesystem::path& file);
+
+// "it is a folder, not a regular file", and so on for a device, a named pipe
+// and a socket; empty for a regular file and when type tells nothing
+// (none, not_found).
+std::string not_regular_reason(std::filesystem::file_type type);
+
 // Renames file to file.unreadable, or file.unreadable.1, .2 ... when that
 // exists. True when the file was moved or there is no file.
 bool move_aside(const std::filesystem::path& file);
@@ -54,7 +79,8 @@ bool move_aside(const std::filesystem::path& file);
 // missing), held for the object's lifetime. Every program that changes the
 // history takes it, so their read-modify-write cycles never interleave. The
 // operating system drops the lock when its holder ends, however it ends, so a
-// crashed program never blocks later saves.
+// crashed program never blocks later saves. Only a regular file serves: a
+// folder, a device or a named pipe in its place is never waited on.
 class FileLock {
 public:
     // Waits at most timeout for the lock; held() tells whether it came.
@@ -67,11 +93,16 @@ public:
     // Not held because another holder kept it past the timeout (rather than
     // because the lock file could not be opened).
     bool busy() const { return busy_; }
+    // Why the lock file could not be used, when it was neither held nor busy:
+    // "cannot lock <file>: " and the system's reason, or "it is a folder, not
+    // a regular file" and the like.
+    const std::string& problem() const { return problem_; }
 
 private:
     static constexpr std::intptr_t invalid_handle = -1;
     std::intptr_t handle_ = invalid_handle; // the platform's open file
     bool busy_ = false;
+    std::string problem_;
 };
 
 } // namespace tessaron::file_system

@@ -251,9 +251,8 @@ private:
     std::vector<HistoryEntry> runs_;
 };
 
-} // namespace
-
-std::optional<std::vector<HistoryEntry>> read_history_json(std::istream& in)
+template <typename Input>
+std::optional<std::vector<HistoryEntry>> read_runs(Input& in)
 {
     try {
         HistoryReader reader;
@@ -265,6 +264,12 @@ std::optional<std::vector<HistoryEntry>> read_history_json(std::istream& in)
         return std::nullopt;
     }
 }
+
+} // namespace
+
+std::optional<std::vector<HistoryEntry>> read_history_json(std::istream& in) { return read_runs(in); }
+
+std::optional<std::vector<HistoryEntry>> read_history_json(std::FILE* in) { return read_runs(in); }
 
 std::string write_history_json(const std::vector<HistoryEntry>& entries)
 {

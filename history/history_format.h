@@ -4,6 +4,7 @@
 
 #include "history/result_history.h"
 
+#include <cstdio>
 #include <istream>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@ namespace tessaron {
 // an object, a member of the wrong type, or no "runs" array at all (a file
 // that would be lost if it were written over).
 std::optional<std::vector<HistoryEntry>> read_history_json(std::istream& in);
+std::optional<std::vector<HistoryEntry>> read_history_json(std::FILE* in);
 
 // Pretty-printed with an indent of two, members in key order, no final line end.
 std::string write_history_json(const std::vector<HistoryEntry>& entries);

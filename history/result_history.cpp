@@ -4,7 +4,6 @@
 #include "history/history_format.h"
 
 #include <algorithm>
-#include <fstream>
 #include <system_error>
 #include <utility>
 
@@ -46,16 +45,22 @@ ResultHistory::FileRuns ResultHistory::read_file() const
     FileRuns result;
     const bool own_file = exists_or_dangles(path_);
     const fs::path& source = own_file || carry_over_.empty() ? path_ : carry_over_;
-    std::ifstream in(source, std::ios::binary);
-    if (!in) {
+    // Only a regular file is read: a named pipe or a device in its place
+    // would never end, and counts as unreadable like a file without access.
+    const file_system::RegularFile file = file_system::open_regular_file(source);
+    if (!file.stream) {
         // A file that is there but cannot be read is still somebody's results.
         result.unreadable = own_file;
+        if (own_file)
+            result.problem = "cannot read " + path_.string() + ": " + file.reason;
         return result;
     }
-    if (auto runs = read_history_json(in))
+    if (auto runs = read_history_json(file.stream.get())) {
         result.runs = std::move(*runs);
-    else
-        result.unreadable = own_file;
+    } else if (own_file) {
+        result.unreadable = true;
+        result.problem = path_.string() + " holds no history that can be read";
+    }
     return result;
 }
 
@@ -74,7 +79,9 @@ std::optional<ResultHistory::Identity> ResultHistory::identity() const
 void ResultHistory::load()
 {
     seen_ = identity();
-    entries_ = read_file().runs;
+    FileRuns file = read_file();
+    entries_ = std::move(file.runs);
+    load_problem_ = std::move(file.problem);
     for (const Change& change : pending_)
         apply(change, entries_);
 }
@@ -122,7 +129,7 @@ bool ResultHistory::save_pending()
     if (!lock.held()) {
         last_error_ = lock.busy() ? "another program kept " + path_.string() + " locked for " +
                                         std::to_string(lock_timeout.count() / 1000) + " s"
-                                  : "cannot create " + lock_path(path_).string();
+                                  : lock.problem();
         return false;
     }
 

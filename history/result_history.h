@@ -74,6 +74,10 @@ public:
     const std::filesystem::path& path() const { return path_; }
     // Why the last change could not be saved; empty after a successful one.
     const std::string& last_error() const { return last_error_; }
+    // Why the file found at the last load could not be read (it is kept
+    // aside, not written over, at the next save); empty when there was none
+    // or it was read.
+    const std::string& load_problem() const { return load_problem_; }
 
 private:
     explicit ResultHistory(HistoryLocation location);
@@ -88,6 +92,7 @@ private:
     struct FileRuns {
         std::vector<HistoryEntry> runs;
         bool unreadable = false;
+        std::string problem; // why, when unreadable
     };
     FileRuns read_file() const;
     static void apply(const Change& change, std::vector<HistoryEntry>& runs);
@@ -106,6 +111,7 @@ private:
     std::filesystem::path carry_over_;
     std::optional<Identity> seen_; // the file as this program last read or wrote it
     std::string last_error_;
+    std::string load_problem_;
 };
 
 } // namespace tessaron

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -47,7 +48,87 @@ bool exists_or_dangles(const fs::path& file)
     return fs::exists(status) || (error && error != std::errc::no_such_file_or_directory);
 }
 
+fs::file_type type_of(mode_t mode)
+{
+    if (S_ISREG(mode))
+        return fs::file_type::regular;
+    if (S_ISDIR(mode))
+        return fs::file_type::directory;
+    if (S_ISCHR(mode))
+        return fs::file_type::character;
+    if (S_ISBLK(mode))
+        return fs::file_type::block;
+    if (S_ISFIFO(mode))
+        return fs::file_type::fifo;
+    if (S_ISSOCK(mode))
+        return fs::file_type::socket;
+    return fs::file_type::unknown;
+}
+
+// A descriptor of file only when it is a regular file, judged on the
+// descriptor itself. Opened without blocking, which a named pipe would
+// otherwise do until a writer came, and never as a controlling terminal.
+struct Opened {
+    int fd = -1;
+    std::uint64_t size = 0;
+    bool not_regular = false;
+    std::string reason; // when fd < 0
+};
+
+Opened open_regular(const fs::path& file, int flags)
+{
+    Opened opened;
+    const int fd = ::open(file.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        const int error = errno;
+        // Looked up by name only to say why: a folder opened for writing or a
+        // socket fail here, and were refused either way.
+        std::error_code ignored;
+        opened.reason = not_regular_reason(fs::status(file, ignored).type());
+        opened.not_regular = !opened.reason.empty();
+        if (!opened.not_regular)
+            opened.reason = std::strerror(error);
+        return opened;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        opened.reason = std::strerror(errno);
+    } else if (!S_ISREG(info.st_mode)) {
+        opened.not_regular = true;
+        opened.reason = not_regular_reason(type_of(info.st_mode));
+    } else {
+        // Plain blocking reads and writes from here on, as for any file.
+        const int status_flags = ::fcntl(fd, F_GETFL);
+        if (status_flags >= 0 && ::fcntl(fd, F_SETFL, status_flags & ~O_NONBLOCK) == 0) {
+            opened.fd = fd;
+            opened.size = static_cast<std::uint64_t>(info.st_size);
+            return opened;
+        }
+        opened.reason = std::strerror(errno);
+    }
+    ::close(fd);
+    return opened;
+}
+
 } // namespace
+
+RegularFile open_regular_file(const fs::path& file)
+{
+    RegularFile result;
+    Opened opened = open_regular(file, O_RDONLY);
+    result.not_regular = opened.not_regular;
+    result.reason = std::move(opened.reason);
+    if (opened.fd < 0)
+        return result;
+    result.stream.reset(::fdopen(opened.fd, "rb"));
+    if (!result.stream) {
+        result.reason = std::strerror(errno);
+        ::close(opened.fd);
+        return result;
+    }
+    result.size = opened.size;
+    return result;
+}
 
 std::optional<fs::path> executable_path()
 {
@@ -138,9 +219,12 @@ FileLock::FileLock(const fs::path& lock_file, std::chrono::milliseconds timeout)
     std::error_code error;
     if (lock_file.has_parent_path())
         fs::create_directories(lock_file.parent_path(), error);
-    const int fd = ::open(lock_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0)
+    const Opened opened = open_regular(lock_file, O_RDWR | O_CREAT);
+    if (opened.fd < 0) {
+        problem_ = "cannot lock " + lock_file.string() + ": " + opened.reason;
         return;
+    }
+    const int fd = opened.fd;
     // flock locks belong to the open file, so they are dropped when the
     // holder's descriptors close, also when it is killed.
     const auto deadline = std::chrono::steady_clock::now() + timeout;

@@ -1,9 +1,13 @@
 #include "history/file_system.h"
 
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -47,7 +51,107 @@ bool move_replacing(const fs::path& from, const fs::path& to)
     }
 }
 
+// The C runtime's texts for the common reasons, as the Linux build gives them.
+std::string system_reason(DWORD error)
+{
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_NETPATH: return std::strerror(ENOENT);
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION: return std::strerror(EACCES);
+    case ERROR_PIPE_BUSY: return std::strerror(EBUSY);
+    default: return "Windows error " + std::to_string(error);
+    }
+}
+
+fs::file_type type_of(HANDLE file)
+{
+    switch (GetFileType(file)) {
+    case FILE_TYPE_DISK: {
+        BY_HANDLE_FILE_INFORMATION information{};
+        if (!GetFileInformationByHandle(file, &information))
+            return fs::file_type::unknown;
+        return (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? fs::file_type::directory
+                                                                              : fs::file_type::regular;
+    }
+    case FILE_TYPE_CHAR: return fs::file_type::character; // NUL, CON, COM1 ...
+    case FILE_TYPE_PIPE: return fs::file_type::fifo;
+    default: return fs::file_type::unknown;
+    }
+}
+
+// A handle of file only when it is a regular file, judged on the handle
+// itself. Opening returns at once for devices and named pipes too (a busy
+// pipe fails rather than waits); a folder does not open without backup
+// semantics, which are not asked for.
+struct Opened {
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    std::uint64_t size = 0;
+    bool not_regular = false;
+    std::string reason; // when there is no handle
+};
+
+Opened open_regular(const fs::path& file, DWORD access, DWORD share, DWORD disposition)
+{
+    Opened opened;
+    const HANDLE handle = CreateFileW(file.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        // Looked up by name only to say why: a folder fails here, and was
+        // refused either way.
+        std::error_code ignored;
+        opened.reason = not_regular_reason(fs::status(file, ignored).type());
+        opened.not_regular = !opened.reason.empty();
+        if (!opened.not_regular)
+            opened.reason = system_reason(error);
+        return opened;
+    }
+    const fs::file_type type = type_of(handle);
+    LARGE_INTEGER size{};
+    if (type != fs::file_type::regular) {
+        opened.not_regular = true;
+        opened.reason = not_regular_reason(type);
+    } else if (!GetFileSizeEx(handle, &size)) {
+        opened.reason = system_reason(GetLastError());
+    } else {
+        opened.handle = handle;
+        opened.size = static_cast<std::uint64_t>(size.QuadPart);
+        return opened;
+    }
+    CloseHandle(handle);
+    return opened;
+}
+
 } // namespace
+
+RegularFile open_regular_file(const fs::path& file)
+{
+    RegularFile result;
+    // Shared as the C runtime shares the files it opens: a save that replaces
+    // the file waits for the reader to finish (see move_replacing).
+    Opened opened = open_regular(file, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
+    result.not_regular = opened.not_regular;
+    result.reason = std::move(opened.reason);
+    if (opened.handle == INVALID_HANDLE_VALUE)
+        return result;
+    const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(opened.handle), _O_RDONLY | _O_BINARY);
+    if (fd < 0) {
+        result.reason = std::strerror(errno);
+        CloseHandle(opened.handle);
+        return result;
+    }
+    result.stream.reset(_fdopen(fd, "rb")); // owns fd, which owns the handle
+    if (!result.stream) {
+        result.reason = std::strerror(errno);
+        _close(fd);
+        return result;
+    }
+    result.size = opened.size;
+    return result;
+}
 
 std::optional<fs::path> executable_path()
 {
@@ -141,11 +245,13 @@ FileLock::FileLock(const fs::path& lock_file, std::chrono::milliseconds timeout)
     std::error_code error;
     if (lock_file.has_parent_path())
         fs::create_directories(lock_file.parent_path(), error);
-    const HANDLE file = CreateFileW(lock_file.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
+    const Opened opened = open_regular(lock_file, GENERIC_READ | GENERIC_WRITE,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_ALWAYS);
+    if (opened.handle == INVALID_HANDLE_VALUE) {
+        problem_ = "cannot lock " + lock_file.string() + ": " + opened.reason;
         return;
+    }
+    const HANDLE file = opened.handle;
     // The lock belongs to this handle: the system drops it when the handle
     // is closed, also when the holder is ended from outside.
     const auto deadline = std::chrono::steady_clock::now() + timeout;

@@ -21,6 +21,9 @@
 #include <fcntl.h>
 #include <pty.h>
 #include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -110,6 +113,9 @@ public:
             ADD_FAILURE() << "cannot start " << exe << ": " << std::strerror(rc);
         }
     }
+
+    // A child already started, writing to the files in io.
+    Process(pid_t child, const fs::path& io) : pid(child), out_path(io / "stdout"), err_path(io / "stderr") {}
 
     Process(Process&& other) noexcept
         : pid(std::exchange(other.pid, -1)), out_path(std::move(other.out_path)), err_path(std::move(other.err_path))
@@ -215,6 +221,54 @@ protected:
             ADD_FAILURE() << "stdout is not one JSON document: " << e.what() << "\n" << finished.out;
             return json::object();
         }
+    }
+
+    // As an ordinary user, whom permissions bind: a root test run runs the
+    // program as nobody, in a child made for it.
+    Finished run_as_ordinary_user(const fs::path& exe, const std::vector<std::string>& args)
+    {
+        if (geteuid() != 0) {
+            return run(exe, args);
+        }
+        fs::permissions(root, fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                                  fs::perms::others_exec,
+                        fs::perm_options::add);
+        // Everything the child needs is made before it exists.
+        std::vector<std::string> argv_text = {exe.string()};
+        argv_text.insert(argv_text.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& arg : argv_text) {
+            argv.push_back(arg.data());
+        }
+        argv.push_back(nullptr);
+        std::vector<std::string> env_text = {"XDG_DATA_HOME=" + (root / "xdg").string(), "HOME=" + root.string()};
+        for (char** e = environ; *e != nullptr; ++e) {
+            env_text.emplace_back(*e);
+        }
+        std::vector<char*> envp;
+        for (std::string& e : env_text) {
+            envp.push_back(e.data());
+        }
+        envp.push_back(nullptr);
+        const fs::path out_path = root / "io" / "stdout";
+        const fs::path err_path = root / "io" / "stderr";
+        const fs::path cwd = work();
+
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+            const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+            if (out < 0 || err < 0 || dup2(out, STDOUT_FILENO) < 0 || dup2(err, STDERR_FILENO) < 0 ||
+                chdir(cwd.c_str()) != 0 || setgid(65534) != 0 || setuid(65534) != 0) {
+                _exit(126);
+            }
+            execve(argv[0], argv.data(), envp.data());
+            _exit(127);
+        }
+        if (pid < 0) {
+            ADD_FAILURE() << "cannot fork: " << std::strerror(errno);
+        }
+        return Process(pid, root / "io").wait();
     }
 
     fs::path work() const { return root / "work"; }
@@ -618,39 +672,14 @@ TEST_F(CliRun, AFailedRecordIsReportedAndTheResultStillShown)
 {
     // Neither beside the executable nor in the data directory can anything be
     // written; root, who could, runs the program as nobody.
-    fs::permissions(root, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                              fs::perms::others_read | fs::perms::others_exec);
     for (const char* sub : {"bin", "xdg"}) {
         fs::permissions(root / sub, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                                         fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
     }
-    for (const char* sub : {"io", "work"}) {
-        fs::permissions(root / sub, fs::perms::all);
-    }
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        const int out = open((root / "io" / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-        const int err = open((root / "io" / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-        if (out < 0 || err < 0 || dup2(out, STDOUT_FILENO) < 0 || dup2(err, STDERR_FILENO) < 0 ||
-            chdir(work().c_str()) != 0) {
-            _exit(126);
-        }
-        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
-            _exit(126);
-        }
-        setenv("XDG_DATA_HOME", (root / "xdg").c_str(), 1);
-        const std::string exe = test_workload_cli.string();
-        execl(exe.c_str(), exe.c_str(), "--mode", "single", "--json", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    const std::string err = read_file(root / "io" / "stderr");
-    EXPECT_EQ(WEXITSTATUS(status), 1) << err;
-    EXPECT_NE(err.find("could not be stored"), std::string::npos) << err;
-    const json document = json::parse(read_file(root / "io" / "stdout"));
+    const Finished finished = run_as_ordinary_user(test_workload_cli, {"--mode", "single", "--json"});
+    EXPECT_EQ(finished.exit_code, 1) << finished.err;
+    EXPECT_NE(finished.err.find("could not be stored"), std::string::npos) << finished.err;
+    const json document = json::parse(finished.out);
     EXPECT_EQ(document["runs"][0]["recorded"], false);
     EXPECT_GT(document["runs"][0]["score"].get<int>(), 0);
     EXPECT_TRUE(nothing_recorded());
@@ -890,5 +919,224 @@ INSTANTIATE_TEST_SUITE_P(
                     {{"2026-02-01T10:00:00", "multi", "0", "3.00", "1", "96x54", "2", "New", "CPU"},
                      {"2026-01-01T10:00:00", "single", "95", "1251.50", "1", "1920x1080", "128", "Old", "CPU"}}}),
     [](const ::testing::TestParamInfo<HistoryCase>& info) { return info.param.name; });
+
+TEST_F(CliRun, HistoryAsJsonHoldsThePathAndTheRunsAsStored)
+{
+    const json first = {{"cpu", "Old CPU"},      {"date", "2026-01-01T10:00:00"}, {"resolution_h", 54},
+                        {"resolution_w", 96},    {"samples", 2},                  {"score", 95},
+                        {"threads", 1},          {"time_seconds", 1251.5},        {"type", "single"}};
+    const json defaults = {{"cpu", ""},           {"date", ""},  {"resolution_h", 1080},
+                           {"resolution_w", 1920}, {"samples", 128}, {"score", 5000},
+                           {"threads", 0},         {"time_seconds", 0.0}, {"type", "multi"}};
+    write_text(history(), json{{"runs", {first, {{"score", 5000}, {"type", "multi"}, {"other", true}}}}}.dump());
+
+    const Finished finished = run(cli, {"--history", "--json"});
+    EXPECT_EQ(finished.exit_code, 0) << finished.err;
+    EXPECT_EQ(finished.err, "");
+    const json document = json::parse(finished.out);
+    EXPECT_EQ(document, json({{"path", history().string()}, {"runs", {first, defaults}}})) << finished.out;
+    EXPECT_TRUE(document["runs"][1]["time_seconds"].is_number_float());
+
+    // None stored, or none that can be read: still one document for a script.
+    fs::remove(history());
+    const Finished missing = run(cli, {"--history", "--json"});
+    EXPECT_EQ(missing.exit_code, 0);
+    EXPECT_EQ(json::parse(missing.out), json({{"path", history().string()}, {"runs", json::array()}}));
+    fs::create_directory(history());
+    const Finished folder = run(cli, {"--history", "--json"});
+    EXPECT_EQ(folder.exit_code, 0);
+    EXPECT_EQ(json::parse(folder.out), json({{"path", history().string()}, {"runs", json::array()}}));
+    EXPECT_NE(folder.err.find("it is a folder"), std::string::npos) << folder.err;
+}
+
+// What can stand where the runner looks for a file it reads.
+enum class Stands { regular, folder, device, named_pipe, socket, nothing, no_permission, sparse_64_gib };
+
+// Which file it is, and what the runner is asked to do with it.
+enum class Role { verify, history_listing, history_recording, lock_recording };
+
+struct FileCase {
+    std::string name;
+    Role role;
+    Stands stands;
+    std::string contents; // of a regular file, with or without permission to read it
+    int exit_code;
+    std::string out; // part of stdout
+    std::string err; // part of stderr; empty: no complaint at all
+};
+
+void PrintTo(const FileCase& file_case, std::ostream* out) { *out << file_case.name; }
+
+class CliFiles : public CliRun, public ::testing::WithParamInterface<FileCase> {
+protected:
+    static void make(const fs::path& place, Stands stands, const std::string& contents)
+    {
+        switch (stands) {
+        case Stands::regular: write_text(place, contents); break;
+        case Stands::folder: fs::create_directory(place); break;
+        case Stands::device: fs::create_symlink("/dev/zero", place); break;
+        case Stands::named_pipe: ASSERT_EQ(mkfifo(place.c_str(), 0666), 0) << std::strerror(errno); break;
+        case Stands::socket: {
+            const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            ASSERT_LT(place.string().size(), sizeof address.sun_path);
+            std::strcpy(address.sun_path, place.c_str());
+            ASSERT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0)
+                << std::strerror(errno);
+            close(fd); // the socket file stays
+            break;
+        }
+        case Stands::nothing: break;
+        case Stands::no_permission:
+            write_text(place, contents);
+            fs::permissions(place, fs::perms::none);
+            break;
+        case Stands::sparse_64_gib:
+            write_text(place, "");
+            fs::resize_file(place, std::uintmax_t{64} << 30);
+            break;
+        }
+    }
+};
+
+const std::vector<std::string> verify_workload = {"--size", "192x108", "--spp", "1", "--depth", "4"};
+const std::string one_run = R"({"runs": [{"score": 5000, "type": "single"}]})";
+
+TEST_P(CliFiles, EachKindHasItsExitStatusAndMessageAndNothingWaitsOrIsLost)
+{
+    const FileCase& c = GetParam();
+    fs::path place = history();
+    fs::path exe = test_workload_cli;
+    std::vector<std::string> args = {"--mode", "single"};
+    if (c.role == Role::verify) {
+        place = work() / "image.rgba";
+        exe = cli;
+        args = {"--verify", "image.rgba"};
+        args.insert(args.end(), verify_workload.begin(), verify_workload.end());
+    } else if (c.role == Role::history_listing) {
+        exe = cli;
+        args = {"--history"};
+    } else if (c.role == Role::lock_recording) {
+        place += ".lock";
+    }
+    make(place, c.stands, c.contents);
+    const fs::file_type before = fs::symlink_status(place).type();
+
+    Finished finished;
+    if (c.stands == Stands::no_permission) {
+        // The history stays beside the runner for that user too.
+        fs::permissions(root / "bin", fs::perms::all);
+        finished = run_as_ordinary_user(exe, args);
+    } else {
+        finished = run(exe, args);
+    }
+    EXPECT_EQ(finished.exit_code, c.exit_code) << finished.err;
+    EXPECT_NE(finished.out.find(c.out), std::string::npos) << finished.out;
+    EXPECT_NE(finished.err.find(c.err), std::string::npos) << finished.err;
+    const bool recording = c.role == Role::history_recording || c.role == Role::lock_recording;
+    if (c.err.empty() && !recording) {
+        EXPECT_EQ(finished.err, "");
+    }
+
+    fs::path kept = history();
+    kept += ".unreadable";
+    switch (c.role) {
+    case Role::verify:
+        if (c.exit_code == 2) {
+            const std::vector<std::string> lines = lines_of(finished.err);
+            ASSERT_EQ(lines.size(), 2u) << finished.err;
+            EXPECT_EQ(lines[1], "Run with --help for more information.");
+        }
+        EXPECT_TRUE(nothing_recorded());
+        break;
+    case Role::history_listing:
+        // Looking never moves, writes or creates anything.
+        EXPECT_EQ(fs::symlink_status(place).type(), before);
+        EXPECT_EQ(directory_listing(root / "bin").size(), c.stands == Stands::nothing ? 2u : 3u);
+        break;
+    case Role::history_recording: {
+        // A file that is not a readable history is kept aside, never written over.
+        const bool readable = c.stands == Stands::nothing || (c.stands == Stands::regular && c.contents == one_run);
+        EXPECT_EQ(fs::symlink_status(kept).type(), readable ? fs::file_type::not_found : before);
+        EXPECT_EQ(json::parse(read_file(history()))["runs"].size(), c.stands == Stands::regular && readable ? 2u : 1u);
+        break;
+    }
+    case Role::lock_recording:
+        EXPECT_EQ(fs::symlink_status(place).type(),
+                  c.stands == Stands::nothing ? fs::file_type::regular : before);
+        if (c.exit_code == 1) {
+            EXPECT_TRUE(nothing_recorded());
+        } else {
+            EXPECT_EQ(json::parse(read_file(history()))["runs"].size(), 1u);
+        }
+        break;
+    }
+}
+
+const std::string not_a_history = "; it is kept aside, not written over, when a run is next recorded";
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, CliFiles,
+    ::testing::Values(
+        FileCase{"VerifyRegular", Role::verify, Stands::regular, std::string(192 * 108 * 4, '\0'), 3,
+                 "IMAGE WRONG: 24 of 24 tiles differ", ""},
+        FileCase{"VerifyFolder", Role::verify, Stands::folder, "", 2, "",
+                 "tessaron-cli: cannot read image.rgba: it is a folder, not a regular file"},
+        FileCase{"VerifyDevZero", Role::verify, Stands::device, "", 2, "",
+                 "tessaron-cli: cannot read image.rgba: it is a device, not a regular file"},
+        FileCase{"VerifyNamedPipe", Role::verify, Stands::named_pipe, "", 2, "",
+                 "tessaron-cli: cannot read image.rgba: it is a named pipe, not a regular file"},
+        FileCase{"VerifySocket", Role::verify, Stands::socket, "", 2, "",
+                 "tessaron-cli: cannot read image.rgba: it is a socket, not a regular file"},
+        FileCase{"VerifyMissing", Role::verify, Stands::nothing, "", 2, "",
+                 "tessaron-cli: cannot read image.rgba: No such file or directory"},
+        FileCase{"VerifyWithoutPermission", Role::verify, Stands::no_permission, std::string(192 * 108 * 4, '\0'),
+                 2, "", "tessaron-cli: cannot read image.rgba: Permission denied"},
+        FileCase{"VerifyTooShort", Role::verify, Stands::regular, std::string(192 * 108 * 4 - 4, '\0'), 2, "",
+                 "tessaron-cli: image.rgba holds 82940 bytes; an image of 192x108, 1 sample, depth 4 has 82944"},
+        FileCase{"VerifyTooLong", Role::verify, Stands::regular, std::string(192 * 108 * 4 + 1, '\0'), 2, "",
+                 "tessaron-cli: image.rgba holds 82945 bytes; an image of 192x108, 1 sample, depth 4 has 82944"},
+        FileCase{"VerifySparse64GiB", Role::verify, Stands::sparse_64_gib, "", 2, "",
+                 "tessaron-cli: image.rgba holds 68719476736 bytes; an image of 192x108"},
+
+        FileCase{"ListRegular", Role::history_listing, Stands::regular, one_run, 0, "1 result in", ""},
+        FileCase{"ListFolder", Role::history_listing, Stands::folder, "", 0, "No results",
+                 "it is a folder, not a regular file" + not_a_history},
+        FileCase{"ListDevZero", Role::history_listing, Stands::device, "", 0, "No results",
+                 "it is a device, not a regular file" + not_a_history},
+        FileCase{"ListNamedPipe", Role::history_listing, Stands::named_pipe, "", 0, "No results",
+                 "it is a named pipe, not a regular file" + not_a_history},
+        FileCase{"ListSocket", Role::history_listing, Stands::socket, "", 0, "No results",
+                 "it is a socket, not a regular file" + not_a_history},
+        FileCase{"ListMissing", Role::history_listing, Stands::nothing, "", 0, "No results", ""},
+        FileCase{"ListWithoutPermission", Role::history_listing, Stands::no_permission, one_run, 0, "No results",
+                 "history.json: Permission denied" + not_a_history},
+        FileCase{"ListEmpty", Role::history_listing, Stands::regular, "", 0, "No results",
+                 "history.json holds no history that can be read" + not_a_history},
+
+        FileCase{"RecordOverRegular", Role::history_recording, Stands::regular, one_run, 0, "Recorded in", ""},
+        FileCase{"RecordOverFolder", Role::history_recording, Stands::folder, "", 0, "Recorded in", ""},
+        FileCase{"RecordOverDevZero", Role::history_recording, Stands::device, "", 0, "Recorded in", ""},
+        FileCase{"RecordOverNamedPipe", Role::history_recording, Stands::named_pipe, "", 0, "Recorded in", ""},
+        FileCase{"RecordOverSocket", Role::history_recording, Stands::socket, "", 0, "Recorded in", ""},
+        FileCase{"RecordOverMissing", Role::history_recording, Stands::nothing, "", 0, "Recorded in", ""},
+        FileCase{"RecordOverNoPermission", Role::history_recording, Stands::no_permission, one_run, 0,
+                 "Recorded in", ""},
+        FileCase{"RecordOverEmpty", Role::history_recording, Stands::regular, "", 0, "Recorded in", ""},
+
+        FileCase{"LockRegular", Role::lock_recording, Stands::regular, "", 0, "Recorded in", ""},
+        FileCase{"LockFolder", Role::lock_recording, Stands::folder, "", 1, "",
+                 "history.json.lock: it is a folder, not a regular file"},
+        FileCase{"LockDevZero", Role::lock_recording, Stands::device, "", 1, "",
+                 "history.json.lock: it is a device, not a regular file"},
+        FileCase{"LockNamedPipe", Role::lock_recording, Stands::named_pipe, "", 1, "",
+                 "history.json.lock: it is a named pipe, not a regular file"},
+        FileCase{"LockSocket", Role::lock_recording, Stands::socket, "", 1, "",
+                 "history.json.lock: it is a socket, not a regular file"},
+        FileCase{"LockMissing", Role::lock_recording, Stands::nothing, "", 0, "Recorded in", ""},
+        FileCase{"LockWithoutPermission", Role::lock_recording, Stands::no_permission, "", 1, "",
+                 "history.json.lock: Permission denied"}),
+    [](const ::testing::TestParamInfo<FileCase>& info) { return info.param.name; });
 
 } // namespace

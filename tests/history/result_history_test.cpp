@@ -324,7 +324,7 @@ TEST(ResultHistory, SaveIntoAPathThatCannotExistFails)
     EXPECT_FALSE(history.append(run("single", 1)));
     EXPECT_EQ(history.entries().size(), 1u);
     EXPECT_FALSE(history.save_pending());
-    EXPECT_NE(history.last_error().find("cannot create"), std::string::npos) << history.last_error();
+    EXPECT_NE(history.last_error().find("cannot lock"), std::string::npos) << history.last_error();
     EXPECT_EQ(read_file(dir / "not-a-directory"), "x");
 }
 

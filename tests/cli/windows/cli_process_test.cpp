@@ -409,6 +409,14 @@ TEST_F(CliRun, AStandardRunIsRecordedBesideTheExecutableInTheSharedFormat)
     ASSERT_EQ(rows.size(), 5u) << listing.out; // header, rule, two runs, count
     EXPECT_NE(rows[2].find("multi"), std::string::npos) << rows[2];
     EXPECT_NE(rows[3].find("single"), std::string::npos) << rows[3];
+
+    // For scripts: the file's path (UTF-8) and its runs as stored.
+    const Finished listing_json = run(cli, {"--history", "--json"});
+    EXPECT_EQ(listing_json.exit_code, 0u) << listing_json.err;
+    const json listed = json::parse(listing_json.out);
+    const std::string path = listed["path"];
+    EXPECT_TRUE(fs::equivalent(fs::path(std::u8string(path.begin(), path.end())), history())) << path;
+    EXPECT_EQ(listed["runs"], stored["runs"]);
 }
 
 TEST_F(CliRun, TheSummarySaysWhereTheRunWasRecorded)
@@ -562,5 +570,105 @@ INSTANTIATE_TEST_SUITE_P(Events, CliStopRequest,
                                            StopCase{"CtrlCTwice", {CTRL_C_EVENT, CTRL_C_EVENT}, false},
                                            StopCase{"CtrlBreak", {CTRL_BREAK_EVENT}, true}),
                          [](const ::testing::TestParamInfo<StopCase>& info) { return info.param.name; });
+
+// What can stand where the runner looks for a file it reads, and which file
+// it is: the image to verify, the history listed or recorded into, its lock.
+enum class Stands { folder, nothing };
+enum class Role { verify, history_listing, history_recording, lock_recording };
+
+struct FileCase {
+    std::string name;
+    Role role;
+    Stands stands;
+    DWORD exit_code;
+    std::string out; // part of stdout
+    std::string err; // part of stderr; empty: no complaint at all
+};
+
+void PrintTo(const FileCase& file_case, std::ostream* out) { *out << file_case.name; }
+
+class CliFiles : public CliRun, public ::testing::WithParamInterface<FileCase> {};
+
+TEST_P(CliFiles, EachKindHasItsExitStatusAndMessageAndNothingIsLost)
+{
+    const FileCase& c = GetParam();
+    fs::path place = history();
+    fs::path exe = test_workload_cli;
+    std::vector<std::string> args = {"--mode", "single"};
+    if (c.role == Role::verify) {
+        place = work() / "image.rgba";
+        exe = cli;
+        args = {"--verify", "image.rgba", "--size", "192x108", "--spp", "1", "--depth", "4"};
+    } else if (c.role == Role::history_listing) {
+        exe = cli;
+        args = {"--history"};
+    } else if (c.role == Role::lock_recording) {
+        place += ".lock";
+    }
+    if (c.stands == Stands::folder) {
+        fs::create_directory(place);
+    }
+
+    const Finished finished = run(exe, args);
+    EXPECT_EQ(finished.exit_code, c.exit_code) << finished.err;
+    EXPECT_NE(finished.out.find(c.out), std::string::npos) << finished.out;
+    EXPECT_NE(finished.err.find(c.err), std::string::npos) << finished.err;
+    if (c.err.empty() && c.role != Role::history_recording && c.role != Role::lock_recording) {
+        EXPECT_EQ(finished.err, "");
+    }
+    fs::path kept = history();
+    kept += ".unreadable";
+    switch (c.role) {
+    case Role::verify:
+        EXPECT_EQ(lines_of(finished.err).size(), 2u) << finished.err;
+        EXPECT_TRUE(nothing_recorded());
+        break;
+    case Role::history_listing:
+        EXPECT_EQ(fs::is_directory(place), c.stands == Stands::folder) << "looking changed the history";
+        EXPECT_FALSE(fs::exists(kept));
+        break;
+    case Role::history_recording:
+        // A folder in place of the file is kept aside, never written over.
+        EXPECT_EQ(fs::is_directory(kept), c.stands == Stands::folder);
+        EXPECT_EQ(json::parse(read_file(history()))["runs"].size(), 1u);
+        break;
+    case Role::lock_recording:
+        if (c.stands == Stands::folder) {
+            EXPECT_TRUE(fs::is_directory(place));
+            EXPECT_TRUE(nothing_recorded());
+        } else {
+            EXPECT_EQ(json::parse(read_file(history()))["runs"].size(), 1u);
+        }
+        break;
+    }
+}
+
+const std::string not_a_history = "; it is kept aside, not written over, when a run is next recorded";
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, CliFiles,
+    ::testing::Values(
+        FileCase{"VerifyFolder", Role::verify, Stands::folder, 2, "",
+                 "tessaron-cli: cannot read image.rgba: it is a folder, not a regular file"},
+        FileCase{"VerifyMissing", Role::verify, Stands::nothing, 2, "",
+                 "tessaron-cli: cannot read image.rgba: No such file or directory"},
+        FileCase{"ListFolder", Role::history_listing, Stands::folder, 0, "No results",
+                 "history.json: it is a folder, not a regular file" + not_a_history},
+        FileCase{"ListMissing", Role::history_listing, Stands::nothing, 0, "No results", ""},
+        FileCase{"RecordOverFolder", Role::history_recording, Stands::folder, 0, "Recorded in", ""},
+        FileCase{"RecordOverMissing", Role::history_recording, Stands::nothing, 0, "Recorded in", ""},
+        FileCase{"LockFolder", Role::lock_recording, Stands::folder, 1, "",
+                 "history.json.lock: it is a folder, not a regular file"},
+        FileCase{"LockMissing", Role::lock_recording, Stands::nothing, 0, "Recorded in", ""}),
+    [](const ::testing::TestParamInfo<FileCase>& info) { return info.param.name; });
+
+// A device is no file to verify, whatever its name.
+TEST_F(CliRun, VerifyRefusesTheNullDevice)
+{
+    const Finished finished = run(cli, {"--verify", "NUL", "--size", "192x108", "--spp", "1", "--depth", "4"});
+    EXPECT_EQ(finished.exit_code, 2u);
+    EXPECT_NE(finished.err.find("cannot read NUL: it is a device, not a regular file"), std::string::npos)
+        << finished.err;
+}
 
 } // namespace
