@@ -5,14 +5,14 @@
 
 namespace tessaron {
 
-// Where the interface keeps its settings file, imgui.ini. A program whose
-// directory can be written (a build, an unpacked copy) keeps it in the working
-// directory; an installed one (its directory cannot be written, the test that
-// also moves the history to the user's data folder) keeps it in the user's
-// configuration folder for the program, config_directory. With none, in the
-// working directory after all.
+// Where the interface keeps its settings file, imgui.ini. A copy run from a
+// folder that it can write (a build, an unpacked copy) keeps it in the working
+// directory; an installed copy, or one whose folder cannot be written, keeps
+// it in the user's configuration folder for the program, config_directory,
+// as its history goes to the user's data folder. With none, in the working
+// directory after all.
 std::filesystem::path choose_settings_path(const std::filesystem::path& executable_directory,
-                                           const std::filesystem::path& config_directory,
+                                           const std::filesystem::path& config_directory, bool installed,
                                            const std::function<bool(const std::filesystem::path&)>& writable);
 
 // choose_settings_path for this process, with the directory it names created.

@@ -18,7 +18,7 @@ the work is the same on every machine and scores compare directly.
 
 The package holds the window program, tessaron, with its menu entry, and the
 headless runner, tessaron-cli.")
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_PACKAGING_INSTALL_PREFIX ${TESSARON_PACKAGE_PREFIX})
 set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

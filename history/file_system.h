@@ -12,11 +12,26 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tessaron::file_system {
 
 // Full path of the running executable.
 std::optional<std::filesystem::path> executable_path();
+
+// Where the programs live once installed: a program in one of the exact
+// folders, or anywhere below one of the roots, is an installed copy, which
+// keeps its files in the user's folders below and never writes where it was
+// installed, even when it could (as root, as an administrator, under Wine).
+// On Linux the exact folders are the build's configured install folder for
+// programs and the Debian package's; on Windows the roots are the Program
+// Files folders that the system reports, and the exact folder is the one that
+// the installer recorded as InstallLocation in its uninstall key.
+struct InstallationFolders {
+    std::vector<std::filesystem::path> exact;
+    std::vector<std::filesystem::path> roots;
+};
+InstallationFolders installation_folders();
 
 // Whether this process may create and rename files in directory.
 bool directory_writable(const std::filesystem::path& directory);

@@ -1,17 +1,55 @@
 #include "history/history_location.h"
 
 #include "history/file_system.h"
-#include "history/result_history.h"
+
+#include <system_error>
+#include <utility>
 
 namespace tessaron {
 namespace fs = std::filesystem;
 
-fs::path choose_history_path(const fs::path& executable_directory, const fs::path& data_directory,
-                             const std::function<bool(const fs::path&)>& writable)
+namespace {
+
+bool same_directory(const fs::path& a, const fs::path& b)
 {
-    if (writable(executable_directory) || data_directory.empty())
-        return executable_directory / "history.json";
-    return data_directory / "history.json";
+    std::error_code error;
+    return fs::equivalent(a, b, error) && !error;
+}
+
+} // namespace
+
+bool installed_in(const fs::path& directory, const file_system::InstallationFolders& folders)
+{
+    for (const fs::path& folder : folders.exact) {
+        if (same_directory(directory, folder))
+            return true;
+    }
+    for (fs::path ancestor = directory;;) {
+        for (const fs::path& root : folders.roots) {
+            if (same_directory(ancestor, root))
+                return true;
+        }
+        fs::path parent = ancestor.parent_path();
+        if (parent.empty() || parent == ancestor)
+            return false;
+        ancestor = std::move(parent);
+    }
+}
+
+HistoryLocation locate_history(const fs::path& executable_directory, const fs::path& data_directory, bool installed,
+                               const std::function<bool(const fs::path&)>& writable)
+{
+    const fs::path beside_executable = executable_directory / "history.json";
+    HistoryLocation location;
+    if (data_directory.empty() || (!installed && writable(executable_directory))) {
+        location.file = beside_executable;
+        return location;
+    }
+    location.file = data_directory / "history.json";
+    std::error_code error;
+    if (fs::is_regular_file(beside_executable, error))
+        location.carry_over = beside_executable;
+    return location;
 }
 
 fs::path executable_directory()
@@ -22,17 +60,12 @@ fs::path executable_directory()
     return directory.empty() ? fs::path(".") : directory;
 }
 
+bool executable_installed() { return installed_in(executable_directory(), file_system::installation_folders()); }
+
 HistoryLocation history_location()
 {
-    const fs::path directory = executable_directory();
-    HistoryLocation location;
-    location.file = choose_history_path(directory, file_system::user_data_directory(),
-                                        file_system::directory_writable);
-    const fs::path beside_executable = directory / "history.json";
-    std::error_code error;
-    if (location.file != beside_executable && fs::is_regular_file(beside_executable, error))
-        location.carry_over = beside_executable;
-    return location;
+    return locate_history(executable_directory(), file_system::user_data_directory(), executable_installed(),
+                          file_system::directory_writable);
 }
 
 fs::path history_file_path() { return history_location().file; }

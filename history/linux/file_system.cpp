@@ -139,6 +139,11 @@ std::optional<fs::path> executable_path()
     return path;
 }
 
+InstallationFolders installation_folders()
+{
+    return {{TESSARON_INSTALL_BINDIR, TESSARON_PACKAGE_BINDIR}, {}};
+}
+
 bool directory_writable(const fs::path& directory)
 {
     std::error_code error;

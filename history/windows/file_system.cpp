@@ -3,11 +3,13 @@
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+#include <shlobj.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -125,6 +127,41 @@ Opened open_regular(const fs::path& file, DWORD access, DWORD share, DWORD dispo
     return opened;
 }
 
+std::optional<fs::path> known_folder(const KNOWNFOLDERID& id)
+{
+    PWSTR path = nullptr;
+    std::optional<fs::path> folder;
+    if (SUCCEEDED(SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, &path)))
+        folder = fs::path(path);
+    CoTaskMemFree(path);
+    return folder;
+}
+
+// The folder that the installer recorded in the uninstall key it writes (its
+// name is the package's, see cmake/windows_package.cmake), in the registry's
+// 64-bit view like the installer's.
+std::optional<fs::path> recorded_installation()
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tessaron", 0,
+                      KEY_QUERY_VALUE | KEY_WOW64_64KEY, &key) != ERROR_SUCCESS)
+        return std::nullopt;
+    std::optional<fs::path> folder;
+    DWORD size = 0;
+    if (RegGetValueW(key, nullptr, L"InstallLocation", RRF_RT_REG_SZ, nullptr, nullptr, &size) == ERROR_SUCCESS) {
+        std::wstring value(size / sizeof(wchar_t) + 1, L'\0');
+        size = static_cast<DWORD>(value.size() * sizeof(wchar_t));
+        if (RegGetValueW(key, nullptr, L"InstallLocation", RRF_RT_REG_SZ, nullptr, value.data(), &size) ==
+            ERROR_SUCCESS) {
+            value.resize(value.find(L'\0'));
+            if (!value.empty())
+                folder = fs::path(value);
+        }
+    }
+    RegCloseKey(key);
+    return folder;
+}
+
 } // namespace
 
 RegularFile open_regular_file(const fs::path& file)
@@ -166,6 +203,18 @@ std::optional<fs::path> executable_path()
         }
         path.resize(path.size() * 2); // cut short: try a larger buffer
     }
+}
+
+InstallationFolders installation_folders()
+{
+    InstallationFolders folders;
+    if (auto recorded = recorded_installation())
+        folders.exact.push_back(std::move(*recorded));
+    for (const KNOWNFOLDERID* id : {&FOLDERID_ProgramFiles, &FOLDERID_ProgramFilesX86, &FOLDERID_UserProgramFiles}) {
+        if (auto folder = known_folder(*id))
+            folders.roots.push_back(std::move(*folder));
+    }
+    return folders;
 }
 
 bool directory_writable(const fs::path& directory)

@@ -12,18 +12,22 @@ TEST(SettingsLocation, WorkingDirectoryUnlessTheProgramIsInstalled)
     const auto writable = [](const fs::path&) { return true; };
     const auto read_only = [](const fs::path&) { return false; };
     const struct {
+        bool installed;
         bool can_write;
         const char* config_directory;
         const char* path;
     } cases[] = {
-        {true, "/config/tessaron", "imgui.ini"},
-        {false, "/config/tessaron", "/config/tessaron/imgui.ini"},
-        {false, "", "imgui.ini"},
+        {false, true, "/config/tessaron", "imgui.ini"},
+        {false, false, "/config/tessaron", "/config/tessaron/imgui.ini"},
+        {true, true, "/config/tessaron", "/config/tessaron/imgui.ini"},
+        {true, false, "/config/tessaron", "/config/tessaron/imgui.ini"},
+        {true, true, "", "imgui.ini"},
+        {false, false, "", "imgui.ini"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(choose_settings_path("/usr/bin", c.config_directory, c.can_write ? +writable : +read_only),
+        EXPECT_EQ(choose_settings_path("/usr/bin", c.config_directory, c.installed, c.can_write ? +writable : +read_only),
                   fs::path(c.path))
-            << c.can_write << " " << c.config_directory;
+            << c.installed << " " << c.can_write << " " << c.config_directory;
     }
 }
 

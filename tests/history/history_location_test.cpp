@@ -6,8 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cwctype>
 #include <optional>
 #include <string>
+#include <vector>
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
 
 namespace tessaron {
 namespace {
@@ -16,25 +22,71 @@ namespace fs = std::filesystem;
 using testing_support::TempDirectory;
 using testing_support::write_file;
 
-TEST(HistoryLocation, BesideTheExecutableUnlessItsDirectoryCannotBeWritten)
+TEST(HistoryLocation, BesideTheExecutableUnlessInstalledOrItsDirectoryCannotBeWritten)
 {
+    TempDirectory dir;
+    const fs::path program = dir / "program";
+    const fs::path data = dir / "data" / "tessaron";
+    fs::create_directories(program);
     const auto writable = [](const fs::path&) { return true; };
     const auto read_only = [](const fs::path&) { return false; };
     const struct {
+        bool installed;
         bool can_write;
-        const char* data_directory;
-        const char* path;
+        bool data_directory;
+        bool history_beside; // a history.json stands beside the program
+        bool in_data;        // else beside the program
+        bool carried_over;
     } cases[] = {
-        {true, "/data/tessaron", "/opt/tessaron/history.json"},
-        {false, "/data/tessaron", "/data/tessaron/history.json"},
-        {true, "", "/opt/tessaron/history.json"},
-        {false, "", "/opt/tessaron/history.json"},
+        {false, true, true, true, false, false},
+        {false, false, true, false, true, false},
+        {false, false, true, true, true, true},
+        {true, true, true, false, true, false},
+        {true, true, true, true, true, true},
+        {true, false, true, true, true, true},
+        {true, true, false, true, false, false},
+        {false, false, false, false, false, false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(choose_history_path("/opt/tessaron", c.data_directory, c.can_write ? +writable : +read_only),
-                  fs::path(c.path))
-            << c.can_write << " " << c.data_directory;
+        fs::remove(program / "history.json");
+        if (c.history_beside)
+            write_file(program / "history.json", "{}");
+        const HistoryLocation location =
+            locate_history(program, c.data_directory ? data : fs::path(), c.installed, c.can_write ? +writable : +read_only);
+        const std::string label = testing::PrintToString(std::vector<bool>{c.installed, c.can_write, c.data_directory, c.history_beside});
+        EXPECT_EQ(location.file, (c.in_data ? data : program) / "history.json") << label;
+        EXPECT_EQ(location.carry_over, c.carried_over ? program / "history.json" : fs::path()) << label;
     }
+}
+
+// Folders are compared as the file system sees them; a folder that does not
+// exist matches nothing.
+TEST(HistoryLocation, InstalledInTheExactFoldersOrBelowTheRoots)
+{
+    TempDirectory dir;
+    for (const char* folder : {"bin", "bin/below", "root/a/b", "other"})
+        fs::create_directories(dir / folder);
+    const file_system::InstallationFolders folders{{dir / "bin", dir / "missing"}, {dir / "root", dir / "gone"}};
+    const struct {
+        const char* directory;
+        bool installed;
+    } cases[] = {
+        {"bin", true},        {"bin/below", false}, {"root", true}, {"root/a", true},
+        {"root/a/b", true},   {"other", false},     {"missing", false}, {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(installed_in(dir / c.directory, folders), c.installed) << c.directory;
+    EXPECT_TRUE(installed_in(dir / "root" / "a" / ".." / "a", folders));
+    EXPECT_FALSE(installed_in(dir / "bin", {}));
+#if defined(_WIN32)
+    std::wstring upper = (dir / "root" / "a").wstring();
+    for (wchar_t& c : upper)
+        c = static_cast<wchar_t>(std::towupper(c));
+    EXPECT_TRUE(installed_in(upper, folders)) << "letter case";
+#else
+    fs::create_directory_symlink(dir / "bin", dir / "link");
+    EXPECT_TRUE(installed_in(dir / "link", folders)) << "a link to an installation folder";
+#endif
 }
 
 // Sets an environment variable for the test's lifetime; null unsets it.
@@ -149,25 +201,96 @@ TEST(HistoryLocation, ReadOnlyDirectoryIsNotWritable)
 }
 #endif
 
-// An installed copy (its directory not writable) keeps its history in the data
-// directory, which the first save creates.
+// An installed copy keeps its history in the data directory, which the first
+// save creates.
 TEST(HistoryLocation, InstalledCopySavesBelowTheDataDirectory)
 {
     TempDirectory dir;
-    write_file(dir / "not-a-directory", "x"); // stands in for an unwritable install directory
-    const fs::path path =
-        choose_history_path(dir / "not-a-directory", dir / "data" / "tessaron", file_system::directory_writable);
-    EXPECT_EQ(path, dir / "data" / "tessaron" / "history.json");
-    ResultHistory history(path);
+    fs::create_directory(dir / "installed");
+    const HistoryLocation location =
+        locate_history(dir / "installed", dir / "data" / "tessaron", true, file_system::directory_writable);
+    EXPECT_EQ(location.file, dir / "data" / "tessaron" / "history.json");
+    ResultHistory history(location.file, location.carry_over);
     history.load();
     HistoryEntry entry;
     entry.score = 77;
     history.append(entry);
-    ResultHistory reloaded(path);
+    ResultHistory reloaded(location.file);
     reloaded.load();
     ASSERT_EQ(reloaded.entries().size(), 1u);
     EXPECT_EQ(reloaded.entries()[0].score, 77);
+    EXPECT_TRUE(fs::is_empty(dir / "installed"));
 }
+
+#if defined(_WIN32)
+// Anything below the Program Files folders, as the environment names them
+// independently of the known-folder call.
+TEST(HistoryLocation, ProgramFilesHoldInstalledCopies)
+{
+    const file_system::InstallationFolders folders = file_system::installation_folders();
+    for (const wchar_t* variable : {L"ProgramW6432", L"ProgramFiles", L"ProgramFiles(x86)"}) {
+        const wchar_t* folder = _wgetenv(variable);
+        if (folder == nullptr)
+            continue;
+        EXPECT_TRUE(installed_in(folder, folders)) << fs::path(variable).string();
+        const fs::path common = fs::path(folder) / "Common Files";
+        if (fs::is_directory(common)) {
+            EXPECT_TRUE(installed_in(common, folders)) << common.string();
+        }
+    }
+    EXPECT_FALSE(installed_in(executable_directory(), folders));
+}
+
+// The folder that the installer recorded in its uninstall key counts wherever
+// it is; a key there before the test is put back afterwards.
+TEST(HistoryLocation, TheInstallersRecordedFolderHoldsAnInstalledCopy)
+{
+    const wchar_t* const key_name = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tessaron";
+    HKEY key = nullptr;
+    DWORD disposition = 0;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, key_name, 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE | KEY_WOW64_64KEY,
+                        nullptr, &key, &disposition) != ERROR_SUCCESS)
+        GTEST_SKIP() << "the machine's uninstall keys cannot be written";
+    std::optional<std::wstring> before;
+    wchar_t old[1024];
+    DWORD size = sizeof old;
+    if (RegGetValueW(key, nullptr, L"InstallLocation", RRF_RT_REG_SZ, nullptr, old, &size) == ERROR_SUCCESS)
+        before = old;
+
+    TempDirectory dir;
+    fs::create_directory(dir / "Chosen Folder");
+    const std::wstring recorded = (dir / "Chosen Folder").wstring();
+    RegSetValueExW(key, L"InstallLocation", 0, REG_SZ, reinterpret_cast<const BYTE*>(recorded.c_str()),
+                   static_cast<DWORD>((recorded.size() + 1) * sizeof(wchar_t)));
+    const file_system::InstallationFolders folders = file_system::installation_folders();
+
+    if (before)
+        RegSetValueExW(key, L"InstallLocation", 0, REG_SZ, reinterpret_cast<const BYTE*>(before->c_str()),
+                       static_cast<DWORD>((before->size() + 1) * sizeof(wchar_t)));
+    else
+        RegDeleteValueW(key, L"InstallLocation");
+    RegCloseKey(key);
+    if (disposition == REG_CREATED_NEW_KEY)
+        RegDeleteKeyExW(HKEY_LOCAL_MACHINE, key_name, KEY_WOW64_64KEY, 0);
+
+    EXPECT_TRUE(installed_in(dir / "Chosen Folder", folders));
+    EXPECT_FALSE(installed_in(dir.path(), folders));
+    EXPECT_FALSE(installed_in(dir / "Chosen Folder" / "below", folders));
+}
+#else
+// The Debian package's folder and this build's install folder.
+TEST(HistoryLocation, TheConfiguredInstallFoldersHoldInstalledCopies)
+{
+    const file_system::InstallationFolders folders = file_system::installation_folders();
+    for (const char* folder : {"/usr/bin", TESSARON_TEST_INSTALL_BINDIR}) {
+        if (fs::is_directory(folder)) {
+            EXPECT_TRUE(installed_in(folder, folders)) << folder;
+        }
+    }
+    EXPECT_FALSE(installed_in("/usr", folders));
+    EXPECT_FALSE(installed_in(executable_directory(), folders));
+}
+#endif
 
 TEST(HistoryLocation, TestProgramsDirectoryIsWritable)
 {
