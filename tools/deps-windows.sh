@@ -4,7 +4,7 @@
 # machine's own compiler (the icon writer) and dpkg-source (Dear ImGui's
 # sources), Wine to run the tests, GoogleTest's sources, the header-only
 # libraries, and for the window's tests a virtual X server with its small
-# clients and a font to stand in for the Windows ones.
+# clients and a font to stand in for the Windows ones; NSIS for the installer.
 set -euo pipefail
 
 packages=(
@@ -13,6 +13,7 @@ packages=(
   wine wine64 googletest
   nlohmann-json3-dev libcli11-dev libstb-dev
   xvfb xauth xdotool x11-utils imagemagick libx11-dev fonts-dejavu-core
+  nsis
 )
 
 "$(dirname "$0")/install-packages.sh" "${packages[@]}"
