@@ -80,6 +80,12 @@ find_start_buttons() {
     }'
 }
 
+# Pixels of an accent colour in the score panel, below the start buttons
+# (whose "Run Both" centre find_start_buttons gave as both): COLOUR [FILE].
+# Its title is teal already; a score adds its number in orange and, once the
+# image is verified, the verified mark in teal.
+score_area() { accent_pixels "$1" 280 200 12 $((both + 20)) "${@:2}"; }
+
 # Presses the window at X Y (window coordinates).
 click_at() {
   xdotool mousemove $((origin_x + $1)) $((origin_y + $2)) sleep 0.2 click 1 sleep 0.1 mousemove 10 10

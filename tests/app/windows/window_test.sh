@@ -108,8 +108,6 @@ multi_core_recorded)
   wait_for_first_frame
   read -r single multi both <<<"$(find_start_buttons)"
   [ -n "$both" ] || fail "start buttons not found"
-  # The score panel, below the start buttons: its title is teal already.
-  score_area() { accent_pixels "$1" 280 200 12 $((both + 20)) "${@:2}"; }
   teal_before=$(score_area teal)
   click_at 140 "$multi"
   for _ in $(seq 1200); do
