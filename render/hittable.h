@@ -30,7 +30,7 @@ public:
     virtual ~Hittable() = default;
 
     // Writes record only on a hit.
-    virtual bool intersect(const Ray& ray, HitRange range, HitRecord& record) const = 0;
+    virtual bool intersect(const Ray& ray, const HitRange& range, HitRecord& record) const = 0;
 };
 
 } // namespace tessaron

@@ -2,16 +2,16 @@
 
 namespace tessaron {
 
-bool HittableList::intersect(const Ray& ray, HitRange range, HitRecord& record) const
+bool HittableList::intersect(const Ray& ray, const HitRange& range, HitRecord& record) const
 {
     HitRecord scratch;
     bool hit_any = false;
-    double closest = range.max;
     // The exclusive upper bound makes the first-added of two equal hits win.
+    HitRange nearer = range;
     for (const auto& object : objects) {
-        if (object->intersect(ray, HitRange{range.min, closest}, scratch)) {
+        if (object->intersect(ray, nearer, scratch)) {
             hit_any = true;
-            closest = scratch.t;
+            nearer.max = scratch.t;
             record = scratch;
         }
     }

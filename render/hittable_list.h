@@ -13,7 +13,7 @@ class HittableList final : public Hittable {
 public:
     void add(std::shared_ptr<const Hittable> object) { objects.push_back(std::move(object)); }
 
-    bool intersect(const Ray& ray, HitRange range, HitRecord& record) const override;
+    bool intersect(const Ray& ray, const HitRange& range, HitRecord& record) const override;
 
     std::vector<std::shared_ptr<const Hittable>> objects;
 };

@@ -3,13 +3,30 @@
 #include <cmath>
 
 namespace tessaron {
+namespace {
 
-bool Sphere::intersect(const Ray& ray, HitRange range, HitRecord& record) const
+// Out of line because almost every test is a miss: the test itself then needs
+// so few registers that a Windows build saves none of the callee-saved ones
+// around each of the hundreds of calls a ray makes.
+[[gnu::noinline]] void record_hit(const Sphere& sphere, const Ray& ray, double t, HitRecord& record)
 {
+    record.t = t;
+    record.point = ray.at(t);
+    const Vec3 outward = (record.point - sphere.centre) / sphere.radius;
+    record.from_outside = dot(ray.direction, outward) < 0.0;
+    record.normal = record.from_outside ? outward : -outward;
+    record.material = sphere.material;
+}
+
+} // namespace
+
+bool Sphere::intersect(const Ray& ray, const HitRange& range, HitRecord& record) const
+{
+    // In the order that keeps the fewest values alive at once.
     const Vec3 oc = centre - ray.origin;
-    const double a = ray.direction.length_squared();
-    const double h = dot(ray.direction, oc);
     const double c = oc.length_squared() - radius * radius;
+    const double h = dot(ray.direction, oc);
+    const double a = ray.direction.length_squared();
     const double d = h * h - a * c;
     if (!(d >= 0.0)) // negative or NaN
         return false;
@@ -21,13 +38,7 @@ bool Sphere::intersect(const Ray& ray, HitRange range, HitRecord& record) const
         if (!range.contains(t))
             return false;
     }
-
-    record.t = t;
-    record.point = ray.at(t);
-    const Vec3 outward = (record.point - centre) / radius;
-    record.from_outside = dot(ray.direction, outward) < 0.0;
-    record.normal = record.from_outside ? outward : -outward;
-    record.material = material;
+    record_hit(*this, ray, t, record);
     return true;
 }
 

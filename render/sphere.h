@@ -13,7 +13,7 @@ public:
     {
     }
 
-    bool intersect(const Ray& ray, HitRange range, HitRecord& record) const override;
+    bool intersect(const Ray& ray, const HitRange& range, HitRecord& record) const override;
 
     Vec3 centre;
     double radius;
