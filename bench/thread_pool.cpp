@@ -75,12 +75,18 @@ void ThreadPool::worker_loop(std::stop_token stop_token)
         // Destroyed before it stops counting as active, so an owner leaving
         // wait_idle never races with what the task's captures release.
         task = Task();
+        bool idle = false;
         {
             // Under the lock, so an owner about to wait in wait_idle cannot miss the wake-up.
             std::lock_guard lock(mutex);
             active.fetch_sub(1);
+            idle = tasks.empty() && active.load() == 0;
         }
-        idle_cv.notify_all();
+        // Only the last task wakes the owner: a wake-up after every tile costs
+        // a system call per tile where the thread library has no cheap one.
+        if (idle) {
+            idle_cv.notify_all();
+        }
     }
 }
 
