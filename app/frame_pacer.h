@@ -14,8 +14,9 @@ struct PacerInputs {
 // can change the picture. During a run at the display's rate; where frames
 // are drawn on the processor the benchmark measures (a software rasteriser,
 // known by name or by what its frames cost), only as often as a budget of
-// processor time allows (at most 4 frames a second and at least one every 2
-// seconds), except for a few prompt frames after a click or a key, so that
+// processor time allows (at most 4 frames a second and at least one every 5
+// seconds: a frame of a software rasteriser behind a translation layer can
+// cost a tenth of a second), except for a few prompt frames after a click or a key, so that
 // Cancel answers at once. Minimised, a few times a second without presenting,
 // so that finished runs are still taken.
 class FramePacer {
@@ -24,7 +25,7 @@ public:
     static constexpr int settle_frames = 3;
     // Shortest and longest interval of frames on a software rasteriser during a run.
     static constexpr double slow_interval = 0.25;
-    static constexpr double slowest_interval = 2.0;
+    static constexpr double slowest_interval = 5.0;
     // Interval of frames while minimised.
     static constexpr double minimised_interval = 0.25;
     // Longest wait for events, so that the loop looks at the program's state now and then.

@@ -90,7 +90,7 @@ TEST(FramePacer, FrameRatesDuringARun)
     };
     for (const Case c : {
              Case{"hardware", false, false, 590, 601, true},
-             Case{"software rasteriser, cost not yet known", true, false, 5, 6, true},
+             Case{"software rasteriser, cost not yet known", true, false, 2, 3, true},
              Case{"minimised", false, true, 38, 41, false},
              Case{"minimised software", true, true, 38, 41, false},
          }) {
@@ -108,7 +108,7 @@ TEST(FramePacer, FrameRatesDuringARun)
 }
 
 // A software rasteriser costs the processor the benchmark measures: frames
-// come only as often as the budget allows, between one every 2 s and 4 a second.
+// come only as often as the budget allows, between one every 5 s and 4 a second.
 TEST(FramePacer, SoftwareFramesKeepWithinTheProcessorBudget)
 {
     struct Case {
@@ -116,7 +116,7 @@ TEST(FramePacer, SoftwareFramesKeepWithinTheProcessorBudget)
         double expected_interval;
     };
     for (const Case c : {Case{0.001, 0.25}, Case{0.015, 0.5}, Case{0.024, 0.8}, Case{0.045, 1.5},
-                         Case{0.2, 2.0}}) {
+                         Case{0.12, 4.0}, Case{0.2, 5.0}}) {
         SCOPED_TRACE(c.cost_per_frame);
         FramePacer pacer(period, true, budget);
         PacerInputs running;
@@ -125,7 +125,7 @@ TEST(FramePacer, SoftwareFramesKeepWithinTheProcessorBudget)
         double now = 0.0, cpu = 0.0;
         pacer.note_window_cpu(now, cpu);
         std::vector<double> frame_times;
-        while (now < 30.0) {
+        while (now < 60.0) {
             const double wait = pacer.time_to_next_frame(running, now);
             if (wait > 0.0) {
                 now += wait;
@@ -181,10 +181,12 @@ TEST(FramePacer, PressesGetPromptFramesDuringASoftwareRun)
     FramePacer pacer = pacer_after_one_frame(true, 1.5, 0.2); // a costly frame: the slowest pace
     PacerInputs running;
     running.run_going = true;
-    EXPECT_NEAR(pacer.time_to_next_frame(running, 1.5), FramePacer::slowest_interval - 1.5, 1e-9);
+    // The loop looks up at least every max_wait while it waits for the next frame.
+    const double slow_wait = std::min(FramePacer::slowest_interval - 1.5, FramePacer::max_wait);
+    EXPECT_NEAR(pacer.time_to_next_frame(running, 1.5), slow_wait, 1e-9);
 
     pacer.note_activity(); // pointer motion
-    EXPECT_NEAR(pacer.time_to_next_frame(running, 1.5), FramePacer::slowest_interval - 1.5, 1e-9);
+    EXPECT_NEAR(pacer.time_to_next_frame(running, 1.5), slow_wait, 1e-9);
 
     pacer.note_press(running);
     EXPECT_EQ(frames_in(pacer, running, 1.5, 3.0 * period), FramePacer::settle_frames);
