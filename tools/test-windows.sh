@@ -33,5 +33,4 @@ cmake -S . -B build-windows --toolchain "$toolchain" -DCMAKE_BUILD_TYPE=Release 
   -DTESSARON_BUILD_TESTS=ON -DGTest_DIR="$gtest/install/lib/cmake/GTest" \
   -DTESSARON_IMGUI_SOURCE_DIR="$PWD/build-windows/imgui-source" ${TESSARON_CMAKE_ARGS:-}
 cmake --build build-windows -j"$(nproc)"
-# A test that Wine left hanging is tried again (see tests/CMakeLists.txt).
-ctest --test-dir build-windows --output-on-failure -j"$(nproc)" --timeout 90 --repeat after-timeout:3
+ctest --test-dir build-windows --output-on-failure -j"$(nproc)" --timeout 90
