@@ -84,6 +84,10 @@ private:
 };
 
 // Fixed set of workers taking tasks first-in, first-out from one queue.
+// Every wait is on a mutex and a condition variable, with its condition tested
+// under the lock: never std::latch, std::barrier, a semaphore or an atomic's
+// wait, which MinGW's GCC 12 builds on a waiter table that can lose a wake-up
+// where the system offers no futex, as on Windows.
 class ThreadPool {
 public:
     explicit ThreadPool(std::int32_t thread_count); // a count below 1 starts one worker
