@@ -7,8 +7,7 @@
 #include <cmath>
 #include <numbers>
 
-#include <xmmintrin.h>
-
+#include "render/floating_point_mode.h"
 #include "render/material.h"
 #include "render/portable_tan.h"
 
@@ -21,21 +20,23 @@ static_assert(FLT_EVAL_METHOD == 0, "the image needs floating point evaluated in
 
 namespace {
 
-// The processor's default floating-point mode: round to nearest, subnormal
-// numbers kept, all exceptions masked. A thread inherits its creator's mode,
-// and a library loaded into the window program could have set another one
-// (flush-to-zero, say), which would change the image; render_tile works in
-// this mode whatever it was called in, and restores the caller's afterwards.
+// Rounding to nearest, subnormal numbers kept, exceptions masked: the
+// processor's default. A thread inherits its creator's mode, and a library
+// loaded into the window program could have set another one (flush-to-zero,
+// say), which would change the image; render_tile works in this mode whatever
+// it was called in, and restores the caller's afterwards.
 class DefaultFloatingPointMode {
 public:
-    DefaultFloatingPointMode() : saved_(_mm_getcsr()) { _mm_setcsr(default_mode); }
-    ~DefaultFloatingPointMode() { _mm_setcsr(saved_); }
+    DefaultFloatingPointMode() : saved_(read_floating_point_mode())
+    {
+        set_floating_point_mode(default_floating_point_mode);
+    }
+    ~DefaultFloatingPointMode() { set_floating_point_mode(saved_); }
     DefaultFloatingPointMode(const DefaultFloatingPointMode&) = delete;
     DefaultFloatingPointMode& operator=(const DefaultFloatingPointMode&) = delete;
 
 private:
-    static constexpr unsigned int default_mode = 0x1f80;
-    unsigned int saved_;
+    FloatingPointMode saved_;
 };
 
 Vec3 trace(const Ray& ray, const Hittable& world, std::int32_t depth, Rng& rng, std::uint64_t& rays)

@@ -6,9 +6,8 @@
 #include <limits>
 #include <numbers>
 
-#include <xmmintrin.h>
-
 #include "render/camera.h"
+#include "render/floating_point_mode.h"
 #include "render/portable_tan.h"
 
 namespace tessaron {
@@ -70,46 +69,56 @@ TEST(Camera, SetUpGivesTheSameBitsEverywhere)
     expect_bits(camera.first_pixel_centre, 0x1.7e18662c606ccp+3, 0x1.0352e4ed1080cp+1, 0x1.89dc52b1ed9fep+1);
 }
 
-// Sets the calling thread's SSE mode for the object's lifetime.
+// The mode bits a test sets, and those of the register that report what
+// happened rather than how to calculate.
+#if defined(__x86_64__)
+constexpr FloatingPointMode flush_to_zero = 0x8040; // and denormals-are-zero
+constexpr FloatingPointMode roundings[] = {0x0000, 0x2000, 0x4000, 0x6000};
+constexpr FloatingPointMode status_flags = 0x3f;
+#elif defined(__aarch64__)
+constexpr FloatingPointMode flush_to_zero = 1u << 24;
+constexpr FloatingPointMode roundings[] = {0u << 22, 1u << 22, 2u << 22, 3u << 22};
+constexpr FloatingPointMode status_flags = 0; // FPSR holds them, apart from the mode
+#endif
+
+// Sets the calling thread's floating-point mode for the object's lifetime.
 class ScopedMode {
 public:
-    explicit ScopedMode(unsigned int mode) : saved_(_mm_getcsr()) { _mm_setcsr(mode); }
-    ~ScopedMode() { _mm_setcsr(saved_); }
+    explicit ScopedMode(FloatingPointMode mode) : saved_(read_floating_point_mode()) { set_floating_point_mode(mode); }
+    ~ScopedMode() { set_floating_point_mode(saved_); }
 
 private:
-    unsigned int saved_;
+    FloatingPointMode saved_;
 };
+
+FloatingPointMode current_mode() { return read_floating_point_mode() & ~status_flags; }
 
 // A world that notes the floating-point mode its rays are traced in.
 class ModeProbe : public Hittable {
 public:
     bool intersect(const Ray&, const HitRange&, HitRecord&) const override
     {
-        seen_ = _mm_getcsr() & ~status_flags;
+        seen_ = current_mode();
         return false;
     }
-    static constexpr unsigned int status_flags = 0x3f; // exceptions raised so far, not the mode
-    mutable unsigned int seen_ = 0;
+    mutable FloatingPointMode seen_ = 0;
 };
 
 TEST(FloatingPointMode, RenderTileTracesInTheDefaultModeAndRestoresTheCallers)
 {
-    // Rounding to nearest with subnormals kept and exceptions masked; a
-    // thread inherits its creator's mode, so the workers could be handed any.
-    constexpr unsigned int default_mode = 0x1f80;
-    constexpr unsigned int flush_to_zero = 0x8040;
+    // A thread inherits its creator's mode, so the workers could be handed any.
     Camera camera;
     camera.image_width = 4;
     camera.image_height = 4;
     camera.initialise();
-    for (const unsigned int rounding : {0x0000u, 0x2000u, 0x4000u, 0x6000u}) {
-        const unsigned int mode = default_mode | flush_to_zero | rounding;
+    for (const FloatingPointMode rounding : roundings) {
+        const FloatingPointMode mode = default_floating_point_mode | flush_to_zero | rounding;
         const ScopedMode odd(mode);
         ModeProbe world;
         std::uint32_t pixels[16] = {};
         render_tile(reinterpret_cast<std::uint8_t*>(pixels), 4, 4, 0, 0, 4, 4, 1, 50, camera, world, 42u);
-        EXPECT_EQ(world.seen_, default_mode) << std::hex << mode;
-        EXPECT_EQ(_mm_getcsr() & ~ModeProbe::status_flags, mode) << "the caller's mode is back";
+        EXPECT_EQ(world.seen_, default_floating_point_mode) << std::hex << mode;
+        EXPECT_EQ(current_mode(), mode) << "the caller's mode is back";
     }
 }
 
