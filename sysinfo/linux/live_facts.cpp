@@ -7,7 +7,7 @@
 #include <cstring>
 #include <thread>
 
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(__x86_64__)
 #include <cpuid.h>
 #endif
 
@@ -16,7 +16,7 @@ namespace {
 
 std::string cpuid_brand_string()
 {
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(__x86_64__)
     if (__get_cpuid_max(0x80000000u, nullptr) < 0x80000004u)
         return {};
     char brand[49] = {};

@@ -1,4 +1,5 @@
 #include "sysinfo/linux/machine_sources.h"
+#include "sysinfo/linux/arm_processor.h"
 #include "sysinfo/linux/proc_files.h"
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <sstream>
 #include <string_view>
 #include <system_error>
+#include <tuple>
 #include <utility>
 
 namespace tessaron::linux_sources {
@@ -21,21 +23,24 @@ bool blank(std::string_view text)
     return text.find_first_not_of(' ') == std::string_view::npos;
 }
 
+// A core is told apart by its package, its cluster and its number: on ARM
+// machines the numbers start again in every cluster of a package.
 std::int32_t count_physical_cores(const fs::path& root, const std::vector<CpuinfoBlock>& cpuinfo)
 {
-    std::set<std::pair<std::string, std::string>> cores;
+    std::set<std::tuple<std::string, std::string, std::string>> cores;
     for (const auto& [number, cpu] : numbered_entries(below(root, "sys/devices/system/cpu"), "cpu")) {
-        std::string package = read_value(cpu / "topology" / "physical_package_id");
-        std::string core = read_value(cpu / "topology" / "core_id");
+        const fs::path topology = cpu / "topology";
+        std::string core = read_value(topology / "core_id");
         if (!core.empty())
-            cores.emplace(std::move(package), std::move(core));
+            cores.emplace(read_value(topology / "physical_package_id"), read_value(topology / "cluster_id"),
+                          std::move(core));
     }
     if (cores.empty()) {
         for (const auto& block : cpuinfo) {
             const auto package = block.find("physical id");
             const auto core = block.find("core id");
             if (core != block.end())
-                cores.emplace(package != block.end() ? package->second : std::string(), core->second);
+                cores.emplace(package != block.end() ? package->second : std::string(), std::string(), core->second);
         }
     }
     return static_cast<std::int32_t>(cores.size());
@@ -49,6 +54,16 @@ std::int32_t count_logical_threads(std::int32_t live_count, const std::vector<Cp
         std::count_if(cpuinfo.begin(), cpuinfo.end(), [](const CpuinfoBlock& block) { return block.count("processor") != 0; }));
 }
 
+// The highest of the processors' maximum frequencies in kHz, 0 when none is
+// shown: where cores of two kinds differ, that of the fast ones.
+std::uint64_t highest_max_khz(const fs::path& root)
+{
+    std::uint64_t highest = 0;
+    for (const auto& [number, cpu] : numbered_entries(below(root, "sys/devices/system/cpu"), "cpu"))
+        highest = std::max(highest, parse_unsigned(read_value(cpu / "cpufreq" / "cpuinfo_max_freq")).value_or(0));
+    return highest;
+}
+
 // The nominal clock: the base frequency where cpufreq reports one, else the
 // highest frequency, else what /proc/cpuinfo shows.
 double nominal_clock_ghz(const fs::path& root, const std::vector<CpuinfoBlock>& cpuinfo)
@@ -57,8 +72,8 @@ double nominal_clock_ghz(const fs::path& root, const std::vector<CpuinfoBlock>& 
     double mhz = 0.0;
     if (const auto khz = parse_unsigned(read_value(cpufreq / "base_frequency")); khz && *khz > 0)
         mhz = static_cast<double>(*khz) / 1000.0;
-    else if (const auto max_khz = parse_unsigned(read_value(cpufreq / "cpuinfo_max_freq")); max_khz && *max_khz > 0)
-        mhz = static_cast<double>(*max_khz) / 1000.0;
+    else if (const std::uint64_t max_khz = highest_max_khz(root); max_khz > 0)
+        mhz = static_cast<double>(max_khz) / 1000.0;
     else if (const std::string* text = cpuinfo_field(cpuinfo, "cpu MHz"))
         mhz = parse_double(*text).value_or(0.0);
     return mhz * 0.001;
@@ -82,10 +97,12 @@ std::uint64_t parse_cache_size(std::string_view text)
     return parse_unsigned(text).value_or(0) * multiplier;
 }
 
-void read_caches(const fs::path& root, SystemInfo& info)
+// The caches of one processor, as one core sees them.
+void read_caches(const fs::path& root, std::uint64_t cpu, SystemInfo& info)
 {
     std::uint64_t sizes[4] = {};
-    for (const auto& [number, index] : numbered_entries(below(root, "sys/devices/system/cpu/cpu0/cache"), "index")) {
+    const fs::path caches = below(root, "sys/devices/system/cpu") / ("cpu" + std::to_string(cpu)) / "cache";
+    for (const auto& [number, index] : numbered_entries(caches, "index")) {
         const auto level = parse_unsigned(read_value(index / "level"));
         if (!level || *level < 1 || *level > 3)
             continue;
@@ -190,7 +207,9 @@ std::string cpu_brand(const std::string& cpuid_text, const fs::path& root)
     std::string brand = cpuid_text;
     if (blank(brand)) {
         const std::vector<CpuinfoBlock> cpuinfo = read_cpuinfo(root);
-        if (const std::string* model = cpuinfo_field(cpuinfo, "model name"); model && !blank(*model))
+        if (const auto arm_kinds = arm_core_kinds(root, cpuinfo); !arm_kinds.empty())
+            brand = arm_processor_name(arm_kinds, root, cpuinfo);
+        else if (const std::string* model = cpuinfo_field(cpuinfo, "model name"); model && !blank(*model))
             brand = *model;
     }
     return brand_text(brand);
@@ -251,7 +270,9 @@ SystemInfo probe_system_info(const fs::path& root, const LiveFacts& live)
     info.physical_cores = count_physical_cores(root, cpuinfo);
     info.logical_threads = count_logical_threads(live.hardware_threads, cpuinfo);
     info.clock_ghz = nominal_clock_ghz(root, cpuinfo);
-    read_caches(root, info);
+    // Where cores of two kinds differ, the caches of the kind named first.
+    const std::vector<ArmCoreKind> arm_kinds = arm_core_kinds(root, cpuinfo);
+    read_caches(root, arm_kinds.empty() ? 0 : arm_kinds.front().first_cpu, info);
     info.total_ram_mb = total_ram_mb(root);
     info.os_name = os_name(root, live.kernel_release);
     info.computer_name =

@@ -16,7 +16,7 @@ namespace tessaron::linux_sources {
 // What this machine answers to cpuid, gethostname, uname and the standard
 // library's thread count. Empty or zero facts fall back to the files below root.
 struct LiveFacts {
-    std::string cpuid_brand; // the 48-byte brand string up to its first zero byte
+    std::string cpuid_brand; // the 48-byte brand string up to its first zero byte; empty on ARM
     std::string host_name;
     std::string kernel_release;
     std::int32_t hardware_threads = 0;
@@ -29,8 +29,9 @@ LiveFacts read_live_facts();
 // files below root.
 SystemInfo probe_system_info(const std::filesystem::path& root, const LiveFacts& live);
 
-// cpuid_text unless it is empty or blank, else "model name" of root/proc/cpuinfo;
-// leading blanks removed.
+// cpuid_text unless it is empty or blank; else, on ARM, the board and its
+// cores (arm_processor_name); else "model name" of root/proc/cpuinfo. Leading
+// blanks removed.
 std::string cpu_brand(const std::string& cpuid_text, const std::filesystem::path& root);
 
 // PRETTY_NAME of root/etc/os-release (else NAME and VERSION), followed by
