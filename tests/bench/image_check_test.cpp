@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <iterator>
 #include <thread>
 #include <vector>
 
 #include "bench/benchmark_engine.h"
 #include "bench/known_image.h"
 #include "bench/sha256.h"
+#include "render/camera.h"
+#include "render/scene.h"
 
 namespace tessaron {
 namespace {
@@ -65,6 +68,44 @@ TEST(KnownImages, EachWorkloadIsFoundWhateverItsThreadCount)
     other = test_workload(1);
     other.tile_size = 16;
     EXPECT_EQ(find_known_image(other), nullptr);
+}
+
+// The whole standard image takes minutes on many cores, hours on an emulator;
+// three of its tiles at the full 128 samples and 50 bounces follow the long
+// paths through glass and metal that the small images cut short: the middle
+// of the glass sphere, the metal one's reflection of the floor, and a tile of
+// the clipped bottom row through a small glass sphere.
+TEST(KnownImages, SampledTilesOfTheStandardImageAreTheKnownOnes)
+{
+    const BenchmarkConfig config;
+    const KnownImage& known = *find_known_image(config);
+    ASSERT_STREQ(known.name, "standard");
+    Scene scene = build_benchmark_scene();
+    scene.camera.image_width = known.width;
+    scene.camera.image_height = known.height;
+    scene.camera.initialise();
+    std::vector<std::uint8_t> image(static_cast<std::size_t>(known.width) * known.height * 4);
+
+    constexpr std::int32_t sampled[] = {566, 1116, 1991};
+    std::uint64_t rays[std::size(sampled)] = {};
+    {
+        std::vector<std::jthread> workers;
+        for (std::size_t i = 0; i < std::size(sampled); ++i) {
+            workers.emplace_back([&, i] {
+                const Tile tile = tile_at(sampled[i], known.width, known.height, known.tile_size);
+                rays[i] = render_tile(image.data(), known.width, known.height, tile.x, tile.y, tile.width, tile.height,
+                                      known.samples_per_pixel, known.max_depth, scene.camera, scene.world,
+                                      tile_seed(static_cast<std::uint32_t>(sampled[i])));
+            });
+        }
+    }
+    for (std::size_t i = 0; i < std::size(sampled); ++i) {
+        const std::int32_t index = sampled[i];
+        const Tile tile = tile_at(index, known.width, known.height, known.tile_size);
+        const KnownTile& expected = known.tiles[static_cast<std::size_t>(index)];
+        EXPECT_EQ(tile_fingerprint(image, known.width, tile), expected.fingerprint) << "tile " << index;
+        EXPECT_EQ(rays[i], expected.rays) << "tile " << index;
+    }
 }
 
 TEST(ImageCheck, TheRenderedImageVerifiesWithTheKnownWorkOfEveryTile)
