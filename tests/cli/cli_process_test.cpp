@@ -40,6 +40,19 @@ using nlohmann::json;
 // Sanitizer builds are many times slower; no test relies on speed.
 constexpr auto process_timeout = std::chrono::seconds(300);
 
+// The program and its arguments as the test starts them: a cross-built
+// runner through the emulator that runs the tests themselves.
+std::vector<std::string> command_line(const fs::path& exe, const std::vector<std::string>& args)
+{
+    std::vector<std::string> words = {
+#ifdef TESSARON_CLI_EMULATOR
+        TESSARON_CLI_EMULATOR,
+#endif
+        exe.string()};
+    words.insert(words.end(), args.begin(), args.end());
+    return words;
+}
+
 std::string read_file(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -80,8 +93,7 @@ public:
             const std::vector<std::string>& extra_env)
         : out_path(io / "stdout"), err_path(io / "stderr")
     {
-        std::vector<std::string> argv_text = {exe.string()};
-        argv_text.insert(argv_text.end(), args.begin(), args.end());
+        std::vector<std::string> argv_text = command_line(exe, args);
         std::vector<char*> argv;
         for (std::string& a : argv_text) {
             argv.push_back(a.data());
@@ -106,7 +118,7 @@ public:
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                          0644);
         posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-        const int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), envp.data());
+        const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
         if (rc != 0) {
             pid = -1;
@@ -234,8 +246,7 @@ protected:
                                   fs::perms::others_exec,
                         fs::perm_options::add);
         // Everything the child needs is made before it exists.
-        std::vector<std::string> argv_text = {exe.string()};
-        argv_text.insert(argv_text.end(), args.begin(), args.end());
+        std::vector<std::string> argv_text = command_line(exe, args);
         std::vector<char*> argv;
         for (std::string& arg : argv_text) {
             argv.push_back(arg.data());
@@ -419,14 +430,20 @@ TEST_F(CliRun, TextSummaryShowsMachineRunsAndSpeedUp)
 
 TEST_F(CliRun, OnATerminalTheProgressLineIsRedrawnInPlace)
 {
+    std::vector<std::string> argv_text =
+        command_line(cli, {"--mode", "single", "--size", "192x108", "--spp", "4", "--depth", "8"});
+    std::vector<char*> argv;
+    for (std::string& arg : argv_text) {
+        argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+    const std::string xdg = (root / "xdg").string();
     int master = -1;
     const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-        const std::string exe = cli.string();
-        setenv("XDG_DATA_HOME", (root / "xdg").c_str(), 1);
-        execl(exe.c_str(), exe.c_str(), "--mode", "single", "--size", "192x108", "--spp", "4", "--depth", "8",
-              static_cast<char*>(nullptr));
+        setenv("XDG_DATA_HOME", xdg.c_str(), 1);
+        execv(argv[0], argv.data());
         _exit(127);
     }
     std::string output;

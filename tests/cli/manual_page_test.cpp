@@ -15,8 +15,18 @@ namespace {
 
 std::string help_text()
 {
+    // A cross-built runner through the emulator that runs the tests themselves.
+    std::string command;
+    for (const char* word : {
+#ifdef TESSARON_CLI_EMULATOR
+             TESSARON_CLI_EMULATOR,
+#endif
+             TESSARON_CLI}) {
+        command += std::string("'") + word + "' ";
+    }
+    command += "--help";
     std::string text;
-    FILE* pipe = popen("'" TESSARON_CLI "' --help", "r");
+    FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) {
         return text;
     }
