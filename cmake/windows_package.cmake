@@ -21,7 +21,8 @@ add_custom_command(
   COMMAND ${HOST_CXX} -std=c++20 -O2 -I${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/data/write_installer_bitmap.cpp
           ${PROJECT_SOURCE_DIR}/app/window_icon.cpp -o ${bitmap_writer}
   COMMAND ${bitmap_writer} ${installer_bitmap}
-  DEPENDS ${PROJECT_SOURCE_DIR}/data/write_installer_bitmap.cpp ${PROJECT_SOURCE_DIR}/app/window_icon.cpp
+  DEPENDS ${PROJECT_SOURCE_DIR}/data/write_installer_bitmap.cpp ${PROJECT_SOURCE_DIR}/data/little_endian.h
+          ${PROJECT_SOURCE_DIR}/app/window_icon.cpp
           ${PROJECT_SOURCE_DIR}/app/window_icon.h
   COMMENT "Drawing the installer's picture"
   VERBATIM)

@@ -11,20 +11,9 @@
 #include <vector>
 
 #include "app/window_icon.h"
+#include "data/little_endian.h"
 
 namespace {
-
-void put16(std::string& out, std::uint32_t value)
-{
-    out += static_cast<char>(value & 0xFF);
-    out += static_cast<char>((value >> 8) & 0xFF);
-}
-
-void put32(std::string& out, std::uint32_t value)
-{
-    put16(out, value & 0xFFFF);
-    put16(out, value >> 16);
-}
 
 // A bitmap of the icon: header, colour rows bottom-up in blue, green, red,
 // alpha, then the transparency mask (1 bit a pixel, rows of whole 32-bit words).

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/window_icon.h"
+#include "data/little_endian.h"
 
 namespace {
 
@@ -18,18 +19,6 @@ constexpr int height = 314;
 constexpr int icon_size = 128;
 constexpr int icon_top = 56;
 constexpr std::uint8_t background = 13; // the window's grey, 0.051 of full
-
-void put16(std::string& out, std::uint32_t value)
-{
-    out += static_cast<char>(value & 0xFF);
-    out += static_cast<char>((value >> 8) & 0xFF);
-}
-
-void put32(std::string& out, std::uint32_t value)
-{
-    put16(out, value & 0xFFFF);
-    put16(out, value >> 16);
-}
 
 } // namespace
 
