@@ -28,17 +28,8 @@ cmake -S "$root" -B "$windows_build" --toolchain "$root/cmake/x86_64-w64-mingw32
   -DCMAKE_BUILD_TYPE=Release -DTESSARON_BUILD_TESTS=OFF -DTESSARON_BUILD_GUI=OFF >/dev/null
 cmake --build "$windows_build" -j"$(nproc)" --target tessaron-cli >/dev/null
 
-export WINEPREFIX=$windows_build/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-unset DISPLAY WAYLAND_DISPLAY
-mkdir -p "$WINEPREFIX"
-wineserver -k 2>/dev/null || true
-wineserver -w
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  wine wineboot --init >/dev/null 2>&1
-  wineserver -w
-fi
-wineserver -p
-trap 'wineserver -k 2>/dev/null || true' EXIT
+source "$root/tools/wine-server.sh"
+start_wine_server "$windows_build/wine-prefix"
 # The first start of a prefix loads Wine's libraries from disk: not timed.
 wine "$windows_build/cli/tessaron-cli.exe" --help >/dev/null
 

@@ -14,17 +14,9 @@ threads=${2:-$(($(nproc) * 4))}
 built=${RUNNER:-$root/build-windows/cli/tessaron-cli.exe}
 [ -f "$built" ] || { echo "FAIL: no $built (tools/build-windows.sh)" >&2; exit 1; }
 
-export WINEPREFIX=$root/build-windows/wine-prefix-soak WINEDEBUG=fixme-all WINEDLLOVERRIDES="mscoree,mshtml="
-unset DISPLAY WAYLAND_DISPLAY
-mkdir -p "$WINEPREFIX"
-wineserver -k 2>/dev/null || true
-wineserver -w
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  wine wineboot --init >/dev/null 2>&1
-  wineserver -w
-fi
-wineserver -p
-trap 'wineserver -k 2>/dev/null || true' EXIT
+source "$root/tools/wine-server.sh"
+export WINEDEBUG=fixme-all
+start_wine_server "$root/build-windows/wine-prefix-soak"
 log=$root/build-windows/soak-windows-runner.log
 : >"$log"
 # A copy, so that a rebuild during the loop changes nothing.
