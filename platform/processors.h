@@ -1,0 +1,91 @@
+#pragma once
+
+// The processors a process may use: which ones, how many workers a run should
+// have, and binding a thread to some of them. The answer differs per
+// operating system (linux/, windows/); what it is made of is the same
+// everywhere, so the rules below are written once and tested on any build.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace tessaron {
+
+// One logical processor (hardware thread): its processor group and its number
+// in the group. Windows forms groups of at most 64 processors; Linux has one
+// group, numbered as the kernel numbers its processors.
+struct LogicalProcessor {
+    std::uint16_t group = 0;
+    std::uint32_t number = 0;
+
+    friend bool operator==(const LogicalProcessor&, const LogicalProcessor&) = default;
+    friend auto operator<=>(const LogicalProcessor&, const LogicalProcessor&) = default;
+};
+
+// What keeps a process from using every hardware thread of the machine.
+enum class ThreadLimit {
+    none,
+    affinity,  // it may run on only some processors
+    cpu_limit, // its control group (container) or job may use only so much processor time
+};
+
+// "affinity" or "cpu limit"; empty for none.
+std::string thread_limit_name(ThreadLimit limit);
+
+// Why a limit applies, as the user would put it: "processor affinity of this
+// process", "CPU limit of this container" (Linux), "CPU limit of this job"
+// (Windows); empty for none.
+std::string thread_limit_reason(ThreadLimit limit);
+
+struct UsableProcessors {
+    // The processors the process may run on, in group and number order.
+    std::vector<LogicalProcessor> permitted;
+    // The machine's hardware threads, in every group.
+    std::int32_t machine_threads = 0;
+    // Workers of a multi-core run: the permitted processors, or fewer where
+    // a CPU limit allows less time than they have; at least 1.
+    std::int32_t count = 1;
+    // Why count is below machine_threads; the tighter of the two when both apply.
+    ThreadLimit limit = ThreadLimit::none;
+};
+
+// From what the system reports: the machine's hardware threads, the
+// processors the process may run on (none known: all of them, numbered from
+// 0 in group 0), and its CPU limit in processors' worth of time (1.5 for
+// 150 ms every 100 ms), if any. A limit counts rounded up.
+UsableProcessors make_usable_processors(std::int32_t machine_threads, std::vector<LogicalProcessor> permitted,
+                                        std::optional<double> cpu_limit);
+
+// What this process may use now. The affinity is asked afresh at every call;
+// CPU limits, which mean reading files, at most once a second.
+UsableProcessors usable_processors();
+std::int32_t usable_thread_count();
+
+// "4 of 64 hardware threads: CPU limit of this container", or empty when a
+// run may use every hardware thread.
+std::string describe_usable(const UsableProcessors& usable);
+
+// How many of worker_count workers go to each group, in proportion to the
+// group's size (largest remainder, lower groups first on a tie); every group
+// gets one before any gets a second. The shares add up to worker_count.
+std::vector<std::int32_t> group_shares(std::span<const std::int32_t> group_sizes, std::int32_t worker_count);
+
+// The processors each of worker_count workers is to be bound to: on a
+// machine of several groups, the permitted processors of its group, the
+// workers spread over the groups by group_shares, so that a run uses every
+// group; empty (stay as started) where there is one group, whose processors
+// a new thread may use anyway.
+std::vector<std::vector<LogicalProcessor>> worker_placement(const UsableProcessors& usable,
+                                                            std::int32_t worker_count);
+
+// The processors the calling thread may run on now; empty when the system
+// will not say.
+std::vector<LogicalProcessor> current_thread_processors();
+
+// Binds the calling thread to processors, all of one group. False when the
+// system refused or the list is empty or spans groups.
+bool bind_current_thread(std::span<const LogicalProcessor> processors);
+
+} // namespace tessaron
