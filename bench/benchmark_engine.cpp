@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "bench/thread_pool.h"
+#include "platform/processors.h"
 #include "render/camera.h"
 
 namespace tessaron {
@@ -168,11 +169,15 @@ void BenchmarkEngine::run_internal(BenchmarkConfig config)
         tile_count.store(count, std::memory_order_relaxed);
     }
     tiles_done.exchange(0);
+    worker_busy_ = std::make_unique<WorkerBusy[]>(static_cast<std::size_t>(config.thread_count));
+    // On a machine of several processor groups each worker is placed in one,
+    // so that the run uses them all.
+    std::vector<std::vector<LogicalProcessor>> placement = worker_placement(usable_processors(), config.thread_count);
 
     const std::int64_t begin = steady_now_ns();
     start_time.store(begin, std::memory_order_relaxed);
     {
-        ThreadPool pool(config.thread_count);
+        ThreadPool pool(config.thread_count, std::move(placement));
         for (std::int32_t i = 0; i < count; ++i) {
             if (cancel_requested.load()) {
                 break;
@@ -188,6 +193,11 @@ void BenchmarkEngine::run_internal(BenchmarkConfig config)
         return;
     }
     result = make_result(end - begin, config.thread_count);
+    std::int64_t busy = 0;
+    for (std::int32_t i = 0; i < config.thread_count; ++i) {
+        busy += worker_busy_[static_cast<std::size_t>(i)].ns;
+    }
+    result.load_balance = compute_load_balance(busy, config.thread_count, end - begin);
     result_ready.exchange(true);
     running.exchange(false);
 }
@@ -197,6 +207,7 @@ void BenchmarkEngine::render_tile_task(std::int32_t index, const BenchmarkConfig
     if (cancel_requested.load()) {
         return;
     }
+    const std::int64_t began = steady_now_ns();
     const auto slot = static_cast<std::size_t>(index);
     const Tile& tile = tiles[slot];
     tile_progress_[slot].store(TileProgress::rendering, std::memory_order_relaxed);
@@ -207,6 +218,7 @@ void BenchmarkEngine::render_tile_task(std::int32_t index, const BenchmarkConfig
     // Release: whoever sees the tile done sees all of its pixels.
     tile_progress_[slot].store(TileProgress::done, std::memory_order_release);
     tiles_done.fetch_add(1);
+    worker_busy_[static_cast<std::size_t>(ThreadPool::current_worker())].ns += steady_now_ns() - began;
 }
 
 } // namespace tessaron

@@ -94,6 +94,13 @@ private:
     // Sized by start for the run's tiles, while no run is going.
     std::unique_ptr<std::atomic<TileProgress>[]> tile_progress_;
     std::vector<std::uint64_t> tile_rays_; // each written by its own tile's task
+    // Each worker's time spent in tile tasks during the current run, written
+    // by that worker alone and read once the workers are joined; in blocks of
+    // their own, as processors fetch cache lines in pairs.
+    struct alignas(128) WorkerBusy {
+        std::int64_t ns = 0;
+    };
+    std::unique_ptr<WorkerBusy[]> worker_busy_;
     std::vector<Tile> tiles;
     std::mutex tiles_mutex;
     Scene scene;

@@ -1,5 +1,6 @@
 #include "bench/benchmark_result.h"
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <limits>
@@ -34,6 +35,15 @@ std::string format_local_date(std::chrono::system_clock::time_point when)
     char text[64];
     const std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
     return std::string(text, length);
+}
+
+double compute_load_balance(std::int64_t busy_ns, std::int32_t workers, std::int64_t elapsed_ns)
+{
+    if (workers < 1 || elapsed_ns <= 0 || busy_ns <= 0) {
+        return 0.0;
+    }
+    // Clock readings of a tile's start and end can fall a tick outside the run's.
+    return std::min(1.0, static_cast<double>(busy_ns) / (static_cast<double>(workers) * static_cast<double>(elapsed_ns)));
 }
 
 BenchmarkResult make_result(std::int64_t elapsed_ns, std::int32_t thread_count)

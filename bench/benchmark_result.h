@@ -12,6 +12,10 @@ struct BenchmarkResult {
     double time_seconds = 0.0;
     std::int32_t threads = 0;
     std::string date; // local time, "%Y-%m-%dT%H:%M:%S"
+    // Share of the workers' time spent rendering tiles: their busy time over
+    // workers * the run's time. What is missing went to starting and joining
+    // the workers, to the queue, and to the wait for the last tiles.
+    double load_balance = 0.0;
 };
 
 // 120000 / seconds, truncated toward zero.
@@ -19,6 +23,10 @@ std::int32_t compute_score(double time_seconds);
 
 // Local calendar time of the given wall-clock instant, whole seconds.
 std::string format_local_date(std::chrono::system_clock::time_point when);
+
+// busy_ns of rendering over workers * elapsed_ns, within 0 and 1; 0 for a
+// run of no time or no workers.
+double compute_load_balance(std::int64_t busy_ns, std::int32_t workers, std::int64_t elapsed_ns);
 
 // The record of a run that took elapsed_ns on thread_count workers and ended now.
 BenchmarkResult make_result(std::int64_t elapsed_ns, std::int32_t thread_count);

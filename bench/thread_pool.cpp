@@ -1,17 +1,24 @@
 #include "bench/thread_pool.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace tessaron {
+namespace {
 
-ThreadPool::ThreadPool(std::int32_t thread_count)
+thread_local std::int32_t worker_index = -1;
+
+} // namespace
+
+ThreadPool::ThreadPool(std::int32_t thread_count, std::vector<std::vector<LogicalProcessor>> placement)
+    : placement_(std::move(placement))
 {
     // With no worker nothing would ever run and wait_idle would never return.
     const std::int32_t count = std::max<std::int32_t>(thread_count, 1);
     workers.reserve(static_cast<std::size_t>(count));
     try {
         for (std::int32_t i = 0; i < count; ++i) {
-            workers.emplace_back([this](std::stop_token stop_token) { worker_loop(stop_token); });
+            workers.emplace_back([this, i](std::stop_token stop_token) { worker_loop(stop_token, i); });
         }
     } catch (...) {
         // The workers already started wait on members that are about to go away.
@@ -57,8 +64,20 @@ void ThreadPool::wait_idle()
     idle_cv.wait(lock, [this] { return tasks.empty() && active.load() == 0; });
 }
 
-void ThreadPool::worker_loop(std::stop_token stop_token)
+std::int32_t ThreadPool::current_worker()
 {
+    return worker_index;
+}
+
+void ThreadPool::worker_loop(std::stop_token stop_token, std::int32_t index)
+{
+    // Set before the first task: where thread-local storage is emulated, the
+    // first use of a variable allocates, and tasks must not.
+    worker_index = index;
+    const auto slot = static_cast<std::size_t>(index);
+    if (slot < placement_.size() && !placement_[slot].empty()) {
+        bind_current_thread(placement_[slot]);
+    }
     for (;;) {
         Task task;
         {

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/processors.h"
+
 namespace tessaron {
 
 // A move-only callable kept in place: the tile tasks fit, so queuing one
@@ -90,7 +92,10 @@ private:
 // where the system offers no futex, as on Windows.
 class ThreadPool {
 public:
-    explicit ThreadPool(std::int32_t thread_count); // a count below 1 starts one worker
+    // A count below 1 starts one worker. Worker i first binds itself to the
+    // processors placement[i] names, where placement has an entry for it
+    // that is not empty; the others run where a new thread runs.
+    explicit ThreadPool(std::int32_t thread_count, std::vector<std::vector<LogicalProcessor>> placement = {});
     ~ThreadPool(); // runs every queued task, then joins the workers
     ThreadPool(const ThreadPool&) = delete;
     ThreadPool& operator=(const ThreadPool&) = delete;
@@ -98,10 +103,15 @@ public:
     void enqueue(Task task);
     void wait_idle(); // until the queue is empty and no task runs
 
+    // The calling worker's index in its pool, from 0 in creation order; -1
+    // on a thread that is no pool's worker.
+    static std::int32_t current_worker();
+
 private:
-    void worker_loop(std::stop_token stop_token);
+    void worker_loop(std::stop_token stop_token, std::int32_t index);
     void shutdown() noexcept; // stop, wake, request stop on and join every worker
 
+    std::vector<std::vector<LogicalProcessor>> placement_; // read by each worker as it starts
     std::vector<std::jthread> workers;
     std::deque<Task> tasks;
     std::mutex mutex;

@@ -224,6 +224,10 @@ TEST(Engine, FinishedRunLeavesResultAndTheReferenceImage)
         EXPECT_GT(engine.result.time_seconds, 0.0);
         EXPECT_EQ(engine.result.score, compute_score(engine.result.time_seconds));
         EXPECT_FALSE(engine.result.date.empty());
+        // Every worker's rendering counted once: more than nothing, never
+        // more than all of their time.
+        EXPECT_GT(engine.result.load_balance, 0.0) << c.threads;
+        EXPECT_LE(engine.result.load_balance, 1.0) << c.threads;
         // Byte-identical whatever the number of workers, and to one thread rendering every tile.
         EXPECT_EQ(snapshot(engine), reference) << c.threads << " workers";
     }

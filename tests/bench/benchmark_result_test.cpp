@@ -45,6 +45,28 @@ TEST(Result, TypeIsSingleExactlyForOneThread)
     }
 }
 
+TEST(Result, LoadBalanceIsBusyTimeOverWorkersTimesTheRun)
+{
+    const struct {
+        std::int64_t busy_ns;
+        std::int32_t workers;
+        std::int64_t elapsed_ns;
+        double balance;
+    } cases[] = {
+        {10'000, 1, 10'000, 1.0},
+        {15'000, 2, 10'000, 0.75},
+        {127'000, 128, 1'000, 127.0 / 128.0},
+        {10'001, 1, 10'000, 1.0}, // clock ticks at the edges never make it exceed 1
+        {0, 4, 10'000, 0.0},
+        {10'000, 0, 10'000, 0.0},
+        {10'000, 2, 0, 0.0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_DOUBLE_EQ(compute_load_balance(c.busy_ns, c.workers, c.elapsed_ns), c.balance)
+            << c.busy_ns << " ns busy, " << c.workers << " workers, " << c.elapsed_ns << " ns";
+    }
+}
+
 // "YYYY-MM-DDTHH:MM:SS", digits everywhere but the separators.
 bool has_date_shape(const std::string& date)
 {

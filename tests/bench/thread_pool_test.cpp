@@ -156,6 +156,36 @@ TEST(ThreadPool, ManyWorkersRunEveryTaskOnce)
     }
 }
 
+TEST(ThreadPool, EachTaskKnowsItsWorkerAndPlacedWorkersRunWhereTheyWereBound)
+{
+    EXPECT_EQ(ThreadPool::current_worker(), -1);
+    const std::vector<LogicalProcessor> permitted = usable_processors().permitted;
+    ASSERT_FALSE(permitted.empty());
+    // Worker 1 bound to the last permitted processor; worker 0 left as started.
+    std::vector<std::vector<LogicalProcessor>> placement = {{}, {permitted.back()}};
+    std::vector<std::vector<LogicalProcessor>> seen(2);
+    std::atomic<int> seen_by[2] = {0, 0};
+    {
+        ThreadPool pool(2, placement);
+        for (int i = 0; i < 200; ++i) {
+            pool.enqueue([&] {
+                const std::int32_t worker = ThreadPool::current_worker();
+                ASSERT_TRUE(worker == 0 || worker == 1) << worker;
+                if (seen_by[worker].fetch_add(1) == 0) {
+                    seen[static_cast<std::size_t>(worker)] = current_thread_processors();
+                }
+            });
+        }
+        pool.wait_idle();
+    }
+    if (seen_by[1].load() > 0) {
+        EXPECT_EQ(seen[1], placement[1]);
+    }
+    if (seen_by[0].load() > 0) {
+        EXPECT_EQ(seen[0], permitted);
+    }
+}
+
 TEST(ThreadPool, ACountBelowOneStillRunsTasks)
 {
     for (const std::int32_t requested : {0, -3}) {
