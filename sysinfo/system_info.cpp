@@ -12,6 +12,14 @@ std::string format_cache_size(std::uint64_t bytes)
     return std::to_string(bytes / 1024) + " KB";
 }
 
+std::string cores_text(const SystemInfo& info)
+{
+    std::string text = std::to_string(info.physical_cores) + "C";
+    if (info.performance_cores > 0 && info.efficiency_cores > 0)
+        text += " (" + std::to_string(info.performance_cores) + "P + " + std::to_string(info.efficiency_cores) + "E)";
+    return text + " / " + std::to_string(info.logical_threads) + "T";
+}
+
 std::string brand_text(std::string_view raw)
 {
     const std::string_view text = raw.substr(0, raw.find('\0'));

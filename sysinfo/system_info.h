@@ -21,7 +21,17 @@ struct SystemInfo {
     std::uint64_t total_ram_mb = 0;
     std::string os_name;
     std::string computer_name;
+    // Processor packages (sockets); 0 when unknown.
+    std::int32_t packages = 0;
+    // Processors with faster and slower cores: how many physical cores of
+    // each kind. Both 0 on processors of one kind, or when unknown.
+    std::int32_t performance_cores = 0;
+    std::int32_t efficiency_cores = 0;
 };
+
+// "8C / 16T", or with cores of two kinds "24C (8P + 16E) / 32T": the Cores
+// row of the window.
+std::string cores_text(const SystemInfo& info);
 
 // A display adapter as some source lists it.
 struct GraphicsAdapter {

@@ -127,15 +127,6 @@ std::optional<std::uint64_t> parse_hex(std::string_view text)
     return value;
 }
 
-// The device tree's text properties end in a zero byte, not a line feed.
-std::string device_tree_text(const fs::path& file)
-{
-    const std::optional<std::string> text = read_file(file);
-    if (!text)
-        return {};
-    return std::string(trim(std::string_view(*text).substr(0, text->find('\0'))));
-}
-
 // "Raspberry Pi 4 Model B Rev 1.1" names the board; its revision is no fact
 // about the processor.
 std::string without_revision(std::string name)
@@ -229,11 +220,16 @@ std::vector<ArmCoreKind> arm_core_kinds(const fs::path& root, const std::vector<
     return kinds;
 }
 
+std::string board_model(std::string_view device_tree_text)
+{
+    return without_revision(std::string(trim(device_tree_text.substr(0, device_tree_text.find('\0')))));
+}
+
 std::string arm_board_name(const fs::path& root, const std::vector<CpuinfoBlock>& cpuinfo)
 {
-    std::string name = device_tree_text(below(root, "proc/device-tree/model"));
+    std::string name = board_model(read_file(below(root, "proc/device-tree/model")).value_or(std::string()));
     if (name.empty())
-        name = device_tree_text(below(root, "sys/firmware/devicetree/base/model"));
+        name = board_model(read_file(below(root, "sys/firmware/devicetree/base/model")).value_or(std::string()));
     for (const char* key : {"Model", "Hardware"}) {
         if (!name.empty())
             break;

@@ -50,6 +50,10 @@ struct ArmCoreKind {
 // implementer and part, as on x86-64.
 std::vector<ArmCoreKind> arm_core_kinds(const std::filesystem::path& root, const std::vector<CpuinfoBlock>& cpuinfo);
 
+// The device tree's model property as the file holds it (text up to a zero
+// byte), trimmed and without the board's revision.
+std::string board_model(std::string_view device_tree_text);
+
 // The board's name: the device tree's model, else /proc/cpuinfo's "Model",
 // else its "Hardware"; without the board's revision (" Rev 1.1"). Empty on
 // machines without one, such as servers.

@@ -25,25 +25,77 @@ bool blank(std::string_view text)
 
 // A core is told apart by its package, its cluster and its number: on ARM
 // machines the numbers start again in every cluster of a package.
-std::int32_t count_physical_cores(const fs::path& root, const std::vector<CpuinfoBlock>& cpuinfo)
+struct CoreKey {
+    std::string package;
+    std::string cluster;
+    std::string core;
+    friend auto operator<=>(const CoreKey&, const CoreKey&) = default;
+};
+
+// Each processor's core as sysfs shows its topology, by processor number.
+std::map<std::uint64_t, CoreKey> processor_cores(const fs::path& root)
 {
-    std::set<std::tuple<std::string, std::string, std::string>> cores;
+    std::map<std::uint64_t, CoreKey> cores;
     for (const auto& [number, cpu] : numbered_entries(below(root, "sys/devices/system/cpu"), "cpu")) {
         const fs::path topology = cpu / "topology";
         std::string core = read_value(topology / "core_id");
         if (!core.empty())
-            cores.emplace(read_value(topology / "physical_package_id"), read_value(topology / "cluster_id"),
-                          std::move(core));
+            cores[number] = {read_value(topology / "physical_package_id"), read_value(topology / "cluster_id"),
+                             std::move(core)};
     }
+    return cores;
+}
+
+// Physical cores and packages, from sysfs or else from /proc/cpuinfo.
+void count_cores(const std::map<std::uint64_t, CoreKey>& processors, const std::vector<CpuinfoBlock>& cpuinfo,
+                 SystemInfo& info)
+{
+    std::set<CoreKey> cores;
+    for (const auto& [number, core] : processors)
+        cores.insert(core);
     if (cores.empty()) {
         for (const auto& block : cpuinfo) {
             const auto package = block.find("physical id");
             const auto core = block.find("core id");
             if (core != block.end())
-                cores.emplace(package != block.end() ? package->second : std::string(), std::string(), core->second);
+                cores.insert({package != block.end() ? package->second : std::string(), std::string(), core->second});
         }
     }
-    return static_cast<std::int32_t>(cores.size());
+    std::set<std::string> packages;
+    for (const CoreKey& core : cores)
+        packages.insert(core.package);
+    info.physical_cores = static_cast<std::int32_t>(cores.size());
+    info.packages = static_cast<std::int32_t>(packages.size());
+}
+
+// Hybrid x86 processors list the processors of their two kinds apart, the
+// performance cores' under cpu_core and the efficiency cores' under cpu_atom.
+void count_hybrid_cores(const fs::path& root, const std::map<std::uint64_t, CoreKey>& processors, SystemInfo& info)
+{
+    const auto cores_listed = [&](std::string_view file) {
+        std::set<CoreKey> cores;
+        for (const std::uint64_t cpu : parse_cpu_list(read_value(below(root, file))))
+            if (const auto it = processors.find(cpu); it != processors.end())
+                cores.insert(it->second);
+        return static_cast<std::int32_t>(cores.size());
+    };
+    const std::int32_t performance = cores_listed("sys/devices/cpu_core/cpus");
+    const std::int32_t efficiency = cores_listed("sys/devices/cpu_atom/cpus");
+    if (performance > 0 && efficiency > 0) {
+        info.performance_cores = performance;
+        info.efficiency_cores = efficiency;
+    }
+}
+
+// ARM's big and little cores: the kinds with the highest capacity are the
+// performance cores. Where the kernel shows no capacity, which is faster is
+// not known.
+void count_arm_core_kinds(const std::vector<ArmCoreKind>& kinds, SystemInfo& info)
+{
+    if (kinds.size() < 2 || kinds.front().capacity == 0 || kinds.front().capacity == kinds.back().capacity)
+        return;
+    for (const ArmCoreKind& kind : kinds)
+        (kind.capacity == kinds.front().capacity ? info.performance_cores : info.efficiency_cores) += kind.count;
 }
 
 std::int32_t count_logical_threads(std::int32_t live_count, const std::vector<CpuinfoBlock>& cpuinfo)
@@ -79,23 +131,6 @@ double nominal_clock_ghz(const fs::path& root, const std::vector<CpuinfoBlock>& 
     return mhz * 0.001;
 }
 
-// sysfs cache sizes read "32K", "1024K" or "8M".
-std::uint64_t parse_cache_size(std::string_view text)
-{
-    text = trim(text);
-    std::uint64_t multiplier = 1;
-    if (!text.empty()) {
-        switch (text.back()) {
-        case 'K': multiplier = 1024; break;
-        case 'M': multiplier = 1024 * 1024; break;
-        case 'G': multiplier = 1024 * 1024 * 1024; break;
-        default: break;
-        }
-        if (multiplier != 1)
-            text.remove_suffix(1);
-    }
-    return parse_unsigned(text).value_or(0) * multiplier;
-}
 
 // The caches of one processor, as one core sees them.
 void read_caches(const fs::path& root, std::uint64_t cpu, SystemInfo& info)
@@ -116,24 +151,11 @@ void read_caches(const fs::path& root, std::uint64_t cpu, SystemInfo& info)
     info.l3_cache = text(sizes[3]);
 }
 
+
 std::uint64_t total_ram_mb(const fs::path& root)
 {
     const auto text = read_file(below(root, "proc/meminfo"));
-    if (!text)
-        return 0;
-    std::istringstream lines(*text);
-    std::string line;
-    while (std::getline(lines, line)) {
-        constexpr std::string_view key = "MemTotal:";
-        if (line.compare(0, key.size(), key) != 0)
-            continue;
-        std::string_view value = std::string_view(line).substr(key.size());
-        value = trim(value);
-        if (value.size() >= 2 && value.substr(value.size() - 2) == "kB")
-            value.remove_suffix(2);
-        return parse_unsigned(value).value_or(0) >> 10; // kB to MiB
-    }
-    return 0;
+    return text ? parse_meminfo_total_mb(*text) : 0;
 }
 
 // os-release values may be quoted, with backslash escapes inside the quotes.
@@ -152,27 +174,16 @@ std::string unquote(std::string_view value)
     return out;
 }
 
-std::map<std::string, std::string, std::less<>> read_os_release(const fs::path& root)
+
+OsRelease read_os_release(const fs::path& root)
 {
-    std::map<std::string, std::string, std::less<>> fields;
     auto text = read_file(below(root, "etc/os-release"));
     if (!text)
         text = read_file(below(root, "usr/lib/os-release"));
-    if (!text)
-        return fields;
-    std::istringstream lines(*text);
-    std::string line;
-    while (std::getline(lines, line)) {
-        const auto equals = line.find('=');
-        if (equals == std::string::npos || line.front() == '#')
-            continue;
-        fields[std::string(trim(std::string_view(line).substr(0, equals)))] =
-            unquote(std::string_view(line).substr(equals + 1));
-    }
-    return fields;
+    return text ? parse_os_release(*text) : OsRelease();
 }
 
-std::string field_or_empty(const std::map<std::string, std::string, std::less<>>& fields, std::string_view key)
+std::string field_or_empty(const OsRelease& fields, std::string_view key)
 {
     const auto it = fields.find(key);
     return it != fields.end() ? it->second : std::string();
@@ -267,17 +278,70 @@ SystemInfo probe_system_info(const fs::path& root, const LiveFacts& live)
     SystemInfo info;
     const std::vector<CpuinfoBlock> cpuinfo = read_cpuinfo(root);
     info.cpu_name = cpu_brand(live.cpuid_brand, root);
-    info.physical_cores = count_physical_cores(root, cpuinfo);
+    const std::map<std::uint64_t, CoreKey> processors = processor_cores(root);
+    count_cores(processors, cpuinfo, info);
     info.logical_threads = count_logical_threads(live.hardware_threads, cpuinfo);
     info.clock_ghz = nominal_clock_ghz(root, cpuinfo);
     // Where cores of two kinds differ, the caches of the kind named first.
     const std::vector<ArmCoreKind> arm_kinds = arm_core_kinds(root, cpuinfo);
+    count_hybrid_cores(root, processors, info);
+    count_arm_core_kinds(arm_kinds, info);
     read_caches(root, arm_kinds.empty() ? 0 : arm_kinds.front().first_cpu, info);
     info.total_ram_mb = total_ram_mb(root);
     info.os_name = os_name(root, live.kernel_release);
     info.computer_name =
         live.host_name.empty() ? read_value(below(root, "proc/sys/kernel/hostname")) : live.host_name;
     return info;
+}
+
+// sysfs cache sizes read "32K", "1024K" or "8M".
+std::uint64_t parse_cache_size(std::string_view text)
+{
+    text = trim(text);
+    std::uint64_t multiplier = 1;
+    if (!text.empty()) {
+        switch (text.back()) {
+        case 'K': multiplier = 1024; break;
+        case 'M': multiplier = 1024 * 1024; break;
+        case 'G': multiplier = 1024 * 1024 * 1024; break;
+        default: break;
+        }
+        if (multiplier != 1)
+            text.remove_suffix(1);
+    }
+    return parse_unsigned(text).value_or(0) * multiplier;
+}
+
+std::uint64_t parse_meminfo_total_mb(std::string_view text)
+{
+    std::istringstream lines{std::string(text)};
+    std::string line;
+    while (std::getline(lines, line)) {
+        constexpr std::string_view key = "MemTotal:";
+        if (line.compare(0, key.size(), key) != 0)
+            continue;
+        std::string_view value = std::string_view(line).substr(key.size());
+        value = trim(value);
+        if (value.size() >= 2 && value.substr(value.size() - 2) == "kB")
+            value.remove_suffix(2);
+        return parse_unsigned(value).value_or(0) >> 10; // kB to MiB
+    }
+    return 0;
+}
+
+OsRelease parse_os_release(std::string_view text)
+{
+    OsRelease fields;
+    std::istringstream lines{std::string(text)};
+    std::string line;
+    while (std::getline(lines, line)) {
+        const auto equals = line.find('=');
+        if (equals == std::string::npos || line.front() == '#')
+            continue;
+        fields[std::string(trim(std::string_view(line).substr(0, equals)))] =
+            unquote(std::string_view(line).substr(equals + 1));
+    }
+    return fields;
 }
 
 } // namespace tessaron::linux_sources

@@ -8,7 +8,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tessaron::linux_sources {
@@ -38,6 +40,18 @@ std::string cpu_brand(const std::string& cpuid_text, const std::filesystem::path
 // " (Kernel <release>)"; the release is root/proc/sys/kernel/osrelease when
 // kernel_release is empty.
 std::string os_name(const std::filesystem::path& root, const std::string& kernel_release);
+
+// The parsers of single files, for any text.
+
+// sysfs cache sizes, "32K", "1024K" or "8M", in bytes; 0 when unreadable.
+std::uint64_t parse_cache_size(std::string_view text);
+
+// MemTotal of /proc/meminfo in MiB; 0 when missing.
+std::uint64_t parse_meminfo_total_mb(std::string_view text);
+
+// The KEY=value lines of os-release, values unquoted.
+using OsRelease = std::map<std::string, std::string, std::less<>>;
+OsRelease parse_os_release(std::string_view text);
 
 // The DRM cards below root/sys/class/drm, in card number order.
 std::vector<GraphicsAdapter> drm_adapters(const std::filesystem::path& root);

@@ -86,11 +86,14 @@ std::vector<std::pair<std::uint64_t, fs::path>> numbered_entries(const fs::path&
 
 std::vector<CpuinfoBlock> read_cpuinfo(const fs::path& root)
 {
-    std::vector<CpuinfoBlock> blocks;
     const auto text = read_file(below(root, "proc/cpuinfo"));
-    if (!text)
-        return blocks;
-    std::istringstream lines(*text);
+    return text ? parse_cpuinfo(*text) : std::vector<CpuinfoBlock>();
+}
+
+std::vector<CpuinfoBlock> parse_cpuinfo(std::string_view text)
+{
+    std::vector<CpuinfoBlock> blocks;
+    std::istringstream lines{std::string(text)};
     std::string line;
     bool in_block = false;
     while (std::getline(lines, line)) {
@@ -111,6 +114,33 @@ std::vector<CpuinfoBlock> read_cpuinfo(const fs::path& root)
         blocks.back().emplace(std::string(trim(std::string_view(line).substr(0, colon))), std::string(value));
     }
     return blocks;
+}
+
+std::vector<std::uint64_t> parse_cpu_list(std::string_view text)
+{
+    // Far beyond the largest machines, and small enough that a damaged list
+    // costs no memory.
+    constexpr std::uint64_t most = 1 << 16;
+    std::vector<std::uint64_t> cpus;
+    text = trim(text);
+    if (text.empty())
+        return cpus;
+    for (;;) {
+        const std::string_view item = text.substr(0, text.find(','));
+        const auto dash = item.find('-');
+        const auto first = parse_unsigned(item.substr(0, dash));
+        const auto last = dash == std::string_view::npos ? first : parse_unsigned(item.substr(dash + 1));
+        if (!first || !last || *last < *first || *last - *first >= most || cpus.size() + (*last - *first) >= most)
+            return {};
+        for (std::uint64_t cpu = *first; cpu <= *last; ++cpu)
+            cpus.push_back(cpu);
+        if (item.size() == text.size())
+            break;
+        text.remove_prefix(item.size() + 1);
+    }
+    std::sort(cpus.begin(), cpus.end());
+    cpus.erase(std::unique(cpus.begin(), cpus.end()), cpus.end());
+    return cpus;
 }
 
 const std::string* cpuinfo_field(const std::vector<CpuinfoBlock>& blocks, std::string_view key)

@@ -33,7 +33,12 @@ std::vector<std::pair<std::uint64_t, std::filesystem::path>> numbered_entries(co
 
 // /proc/cpuinfo: one block of "key<tabs>: value" lines per logical processor.
 using CpuinfoBlock = std::map<std::string, std::string, std::less<>>;
+std::vector<CpuinfoBlock> parse_cpuinfo(std::string_view text);
 std::vector<CpuinfoBlock> read_cpuinfo(const std::filesystem::path& root);
+
+// The kernel's lists of processors, "0-7,16-23": the numbers in order. A list
+// that is not one (or names more processors than any machine has) gives none.
+std::vector<std::uint64_t> parse_cpu_list(std::string_view text);
 
 // The first block's value of key, or null.
 const std::string* cpuinfo_field(const std::vector<CpuinfoBlock>& blocks, std::string_view key);

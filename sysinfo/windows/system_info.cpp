@@ -6,21 +6,11 @@
 #include <dxgi.h>
 
 #include <cstring>
-#include <thread>
+
+#include "platform/windows/processor_records.h"
 
 namespace tessaron {
 namespace {
-
-// The processor's relationship records: cores, caches, packages, nodes.
-std::vector<SYSTEM_LOGICAL_PROCESSOR_INFORMATION> processor_records()
-{
-    DWORD length = 0;
-    GetLogicalProcessorInformation(nullptr, &length);
-    std::vector<SYSTEM_LOGICAL_PROCESSOR_INFORMATION> records(length / sizeof(SYSTEM_LOGICAL_PROCESSOR_INFORMATION));
-    if (!records.empty())
-        GetLogicalProcessorInformation(records.data(), &length);
-    return records;
-}
 
 double clock_ghz()
 {
@@ -36,21 +26,9 @@ double clock_ghz()
     return static_cast<double>(mhz) * 0.001;
 }
 
-void read_caches(const std::vector<SYSTEM_LOGICAL_PROCESSOR_INFORMATION>& records, SystemInfo& info)
+std::string cache_text(std::uint64_t bytes)
 {
-    // Each level's size is that of one cache, the last one listed.
-    std::uint64_t sizes[4] = {};
-    for (const SYSTEM_LOGICAL_PROCESSOR_INFORMATION& record : records) {
-        if (record.Relationship != RelationCache)
-            continue;
-        const CACHE_DESCRIPTOR& cache = record.Cache;
-        if ((cache.Level == 1 && cache.Type == CacheData) || cache.Level == 2 || cache.Level == 3)
-            sizes[cache.Level] = cache.Size;
-    }
-    auto text = [](std::uint64_t bytes) { return bytes == 0 ? std::string("N/A") : format_cache_size(bytes); };
-    info.l1_cache = text(sizes[1]);
-    info.l2_cache = text(sizes[2]);
-    info.l3_cache = text(sizes[3]);
+    return bytes == 0 ? std::string("N/A") : format_cache_size(bytes);
 }
 
 // A registry text up to its first zero byte. A value longer than the buffer
@@ -109,13 +87,19 @@ SystemInfo probe_system_info()
 {
     SystemInfo info;
     info.cpu_name = read_cpu_brand();
-    const std::vector<SYSTEM_LOGICAL_PROCESSOR_INFORMATION> records = processor_records();
-    for (const SYSTEM_LOGICAL_PROCESSOR_INFORMATION& record : records)
-        if (record.Relationship == RelationProcessorCore)
-            ++info.physical_cores;
-    info.logical_threads = static_cast<std::int32_t>(std::thread::hardware_concurrency());
+    // Every processor group's, where the older query knew only the caller's group.
+    const ProcessorTopology topology = read_processor_records(query_processor_records());
+    info.physical_cores = topology.physical_cores;
+    info.logical_threads = topology.logical_threads;
+    if (info.logical_threads == 0)
+        info.logical_threads = static_cast<std::int32_t>(GetActiveProcessorCount(ALL_PROCESSOR_GROUPS));
+    info.packages = topology.packages;
+    info.performance_cores = topology.performance_cores;
+    info.efficiency_cores = topology.efficiency_cores;
     info.clock_ghz = clock_ghz();
-    read_caches(records, info);
+    info.l1_cache = cache_text(topology.l1_data_cache);
+    info.l2_cache = cache_text(topology.l2_cache);
+    info.l3_cache = cache_text(topology.l3_cache);
     MEMORYSTATUSEX memory{};
     memory.dwLength = sizeof memory;
     if (GlobalMemoryStatusEx(&memory))

@@ -1,4 +1,5 @@
 #include "sysinfo/linux/machine_sources.h"
+#include "sysinfo/linux/proc_files.h"
 #include "sysinfo/system_info.h"
 
 #include <gtest/gtest.h>
@@ -89,6 +90,44 @@ TEST(ProbeSystemInfo, EmptyRootLeavesEveryFieldEmpty)
         EXPECT_EQ(linux_sources::os_name(r, ""), "");
         EXPECT_EQ(linux_sources::cpu_brand("", r), "");
     }
+}
+
+TEST(ProbeSystemInfo, PackagesAndCoresOfTwoKinds)
+{
+    const struct {
+        const char* fixture;
+        std::int32_t cores, threads, packages, performance, efficiency;
+        const char* row; // the window's Cores row
+    } cases[] = {
+        {"desktop", 2, 4, 1, 0, 0, "2C / 4T"},
+        // cpu_core and cpu_atom list the two kinds' processors; the 16
+        // processors of the 8 performance cores share cores in pairs.
+        {"hybrid-x86", 24, 32, 1, 8, 16, "24C (8P + 16E) / 32T"},
+        {"two-sockets", 8, 8, 2, 0, 0, "8C / 8T"},
+        // The kinds with the higher capacity are the performance cores.
+        {"big-little", 8, 8, 1, 4, 4, "8C (4P + 4E) / 8T"},
+        // One kind of core: nothing to tell apart.
+        {"raspberry-pi-5", 4, 4, 1, 0, 0, "4C / 4T"},
+    };
+    for (const auto& c : cases) {
+        const SystemInfo info = linux_sources::probe_system_info(fixtures / c.fixture, {});
+        EXPECT_EQ(info.physical_cores, c.cores) << c.fixture;
+        EXPECT_EQ(info.logical_threads, c.threads) << c.fixture;
+        EXPECT_EQ(info.packages, c.packages) << c.fixture;
+        EXPECT_EQ(info.performance_cores, c.performance) << c.fixture;
+        EXPECT_EQ(info.efficiency_cores, c.efficiency) << c.fixture;
+        EXPECT_EQ(cores_text(info), c.row) << c.fixture;
+    }
+}
+
+TEST(ProcFiles, ProcessorListsAsTheKernelWritesThemAndDamaged)
+{
+    using List = std::vector<std::uint64_t>;
+    EXPECT_EQ(linux_sources::parse_cpu_list("0-3,8,10-11\n"), (List{0, 1, 2, 3, 8, 10, 11}));
+    EXPECT_EQ(linux_sources::parse_cpu_list("5"), (List{5}));
+    EXPECT_EQ(linux_sources::parse_cpu_list("3,1-2,2"), (List{1, 2, 3}));
+    for (const char* damaged : {"", "\n", "3-1", "1-", "-4", "a-b", "1,,2", "0-99999999", "0-70000"})
+        EXPECT_EQ(linux_sources::parse_cpu_list(damaged), List{}) << '"' << damaged << '"';
 }
 
 TEST(OsName, KernelReleaseGivenByTheCallerWins)

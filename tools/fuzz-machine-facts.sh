@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Fuzzes the parsers of the files that describe a Linux machine (/proc/cpuinfo,
+# processor lists, cache sizes, meminfo, os-release, the device tree's model,
+# MIDR, the cgroup membership and mount table, the CPU limit files) with
+# libFuzzer (clang): ./tools/fuzz-machine-facts.sh [seconds]
+# Not part of the build or of CI; findings land in build-fuzz-machine/ as crash-* files.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds="${1:-300}"
+
+"$(dirname "$0")/install-packages.sh" clang libclang-rt-14-dev
+
+out=build-fuzz-machine
+mkdir -p "$out/corpus"
+clang++ -std=c++20 -g -O1 -ffp-contract=off -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
+  -I. sysinfo/system_info.cpp sysinfo/linux/proc_files.cpp sysinfo/linux/machine_sources.cpp \
+  sysinfo/linux/arm_processor.cpp platform/linux/cgroup.cpp tests/sysinfo/fuzz_machine_facts.cpp \
+  -o "$out/fuzz_machine_facts"
+
+cd "$out"
+./fuzz_machine_facts -max_total_time="$seconds" -max_len=8192 -print_final_stats=1 \
+  corpus ../tests/fixtures/machine-facts/seeds
