@@ -1,14 +1,14 @@
 #include "app/frame_schedule.h"
 
 #include <algorithm>
-#include <thread>
 
+#include "platform/processors.h"
 #include "ui/app_state.h"
 
 namespace tessaron {
 
 FrameSchedule::FrameSchedule(const AppState& state, double display_period, bool software_renderer, double now)
-    : pacer_(display_period, software_renderer, drawing_share * std::max(1u, std::thread::hardware_concurrency())),
+    : pacer_(display_period, software_renderer, drawing_share * usable_thread_count()),
       seen_(watched(state)), history_checked_(now)
 {
 }

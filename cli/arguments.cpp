@@ -86,7 +86,7 @@ std::optional<int> parse_arguments(int argc, char** argv, CliOptions& options)
     options.max_depth = standard.max_depth;
 
     CLI::App app{"Tessaron CPU benchmark, headless. Without options: a single-core run, then a "
-                 "multi-core run on every hardware thread; standard runs are recorded in the history.",
+                 "multi-core run on every hardware thread the process may use; standard runs are recorded in the history.",
                  "tessaron-cli"};
     app.set_version_flag("--version", "tessaron-cli " TESSARON_VERSION);
     app.footer("Exit status: 0 done, 1 an output could not be written, 2 bad arguments, "
@@ -100,7 +100,8 @@ std::optional<int> parse_arguments(int argc, char** argv, CliOptions& options)
     std::string repeat_text;
     std::string duration_text;
     app.add_option("--mode", mode_text, "single, multi or both (default)")->type_name("MODE");
-    app.add_option("--threads", threads_text, "Workers of the multi-core run (default: hardware threads)")
+    app.add_option("--threads", threads_text, "Workers of the multi-core run (default: every hardware thread this process may use, within its "
+                   "affinity and CPU limit)")
         ->type_name("N");
     CLI::Option* size = app.add_option("--size", size_text, "Image size, e.g. 960x540")->type_name("WxH");
     CLI::Option* spp = app.add_option("--spp", spp_text, "Samples per pixel")->type_name("N");

@@ -10,7 +10,7 @@ enum class RunMode { single, multi, both };
 
 struct CliOptions {
     RunMode mode = RunMode::both;
-    std::int32_t threads = 0; // workers of the multi-core run; 0 means the hardware thread count
+    std::int32_t threads = 0; // workers of the multi-core run; 0 means every usable hardware thread
     std::int32_t width = 0;
     std::int32_t height = 0;
     std::int32_t samples_per_pixel = 0;

@@ -9,7 +9,6 @@
 #include <iostream>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "bench/benchmark_engine.h"
@@ -24,6 +23,7 @@
 #include "cli/terminal.h"
 #include "history/file_system.h"
 #include "history/result_history.h"
+#include "platform/processors.h"
 #include "sysinfo/system_info.h"
 
 namespace tessaron {
@@ -124,9 +124,10 @@ int run(const CliOptions& options)
                   << "); it is not recorded\n";
     }
 
-    const std::int32_t multi_threads =
-        options.threads > 0 ? options.threads
-                            : static_cast<std::int32_t>(std::max(1u, std::thread::hardware_concurrency()));
+    // Every hardware thread the process may use, and no more: a run crammed
+    // onto fewer processors, or throttled by a CPU limit, measures that.
+    const UsableProcessors usable = usable_processors();
+    const std::int32_t multi_threads = options.threads > 0 ? options.threads : usable.count;
     std::vector<std::int32_t> thread_counts;
     if (options.mode != RunMode::multi) {
         thread_counts.push_back(1);
@@ -188,9 +189,9 @@ int run(const CliOptions& options)
 
     const StopSignalsBlocked blocked; // the run is complete; finish what it produced
     if (options.json) {
-        print_json(std::cout, info, runs, standard);
+        print_json(std::cout, info, usable, runs, standard);
     } else {
-        print_summary(std::cout, info, runs, standard, history_file_path().string());
+        print_summary(std::cout, info, usable, runs, standard, history_file_path().string());
     }
     std::cout.flush();
 

@@ -38,29 +38,35 @@ std::string optional_text(const std::optional<double>& value, int decimals)
 
 bool repeated(const RunReport& run) { return run.passes.size() > 1; }
 
+std::string percent(double share)
+{
+    return fixed(share * 100.0, 1) + " %";
+}
+
 std::string run_line(const RunReport& run)
 {
     const BenchmarkResult& result = run.reported().result;
-    char line[160];
-    std::snprintf(line, sizeof line, "%-12s score %-8d time %8.2f s   %d thread%s",
+    char line[200];
+    std::snprintf(line, sizeof line, "%-12s score %-8d time %8.2f s   %d thread%s   load balance %s",
                   run.multi_core ? "Multi-core" : "Single-core", result.score, result.time_seconds, result.threads,
-                  result.threads == 1 ? "" : "s");
+                  result.threads == 1 ? "" : "s", percent(result.load_balance).c_str());
     return line;
 }
 
 // The passes of a series as a table, then their summary.
 void print_series(std::ostream& out, const RunReport& run)
 {
-    out << "             Pass  Score     Time (s)  Image      Clock (MHz)  Max temp (C)\n";
+    out << "             Pass  Score     Time (s)  Image      Balance  Clock (MHz)  Max temp (C)\n";
     for (std::size_t i = 0; i < run.passes.size(); ++i) {
         const PassReport& pass = run.passes[i];
         const char* image = pass.check.outcome == Verification::verified ? "verified"
                             : pass.check.outcome == Verification::wrong  ? "WRONG"
                                                                          : "-";
-        char line[160];
-        std::snprintf(line, sizeof line, "             %4zu  %-8d %9.2f  %-9s  %11s  %12s%s", i + 1,
-                      pass.result.score, pass.result.time_seconds, image, optional_text(pass.clock_mhz, 0).c_str(),
-                      optional_text(pass.max_temperature_c, 1).c_str(), i == run.median ? "  median" : "");
+        char line[200];
+        std::snprintf(line, sizeof line, "             %4zu  %-8d %9.2f  %-9s  %7s  %11s  %12s%s", i + 1,
+                      pass.result.score, pass.result.time_seconds, image, percent(pass.result.load_balance).c_str(),
+                      optional_text(pass.clock_mhz, 0).c_str(), optional_text(pass.max_temperature_c, 1).c_str(),
+                      i == run.median ? "  median" : "");
         out << line << '\n';
     }
     const SeriesSummary& s = run.summary;
@@ -68,6 +74,11 @@ void print_series(std::ostream& out, const RunReport& run)
         << fixed(s.median, 0) << ", min " << fixed(s.min, 0) << ", max " << fixed(s.max, 0) << ", mean "
         << fixed(s.mean, 1) << ", RSD " << fixed(s.rsd_percent, 1) << " %, drift " << fixed(s.drift_percent, 1)
         << " %\n";
+    const auto [lowest, highest] = std::minmax_element(
+        run.passes.begin(), run.passes.end(),
+        [](const PassReport& a, const PassReport& b) { return a.result.load_balance < b.result.load_balance; });
+    out << "             load balance " << percent(lowest->result.load_balance) << " to "
+        << percent(highest->result.load_balance) << '\n';
     if (s.falling) {
         out << "             scores fell " << fixed(-s.drift_percent, 0)
             << " % from the first pass to the last: the processor may be slowing down as it heats up\n";
@@ -142,13 +153,35 @@ void print_verification_json(std::ostream& out, const ImageCheck& check)
     out << document.dump(2) << '\n';
 }
 
-void print_summary(std::ostream& out, const SystemInfo& info, const std::vector<RunReport>& runs,
-                   bool standard_workload, const std::string& history_path)
+std::string describe_cores(const SystemInfo& info)
 {
-    out << "Processor    " << or_dash(info.cpu_name) << '\n'
-        << "Cores        " << info.physical_cores << (info.physical_cores == 1 ? " core, " : " cores, ")
-        << info.logical_threads << (info.logical_threads == 1 ? " thread\n" : " threads\n")
-        << "Clock        " << (info.clock_ghz > 0.0 ? fixed(info.clock_ghz, 2) + " GHz" : "-") << '\n'
+    std::string text = std::to_string(info.physical_cores) + (info.physical_cores == 1 ? " core" : " cores");
+    if (info.performance_cores > 0 && info.efficiency_cores > 0) {
+        text += " (" + std::to_string(info.performance_cores) + " performance + " +
+                std::to_string(info.efficiency_cores) + " efficiency)";
+    }
+    text += ", " + std::to_string(info.logical_threads) + (info.logical_threads == 1 ? " thread" : " threads");
+    if (info.packages > 1) {
+        text += ", " + std::to_string(info.packages) + " packages";
+    }
+    return text;
+}
+
+void print_summary(std::ostream& out, const SystemInfo& info, const UsableProcessors& usable,
+                   const std::vector<RunReport>& runs, bool standard_workload, const std::string& history_path)
+{
+    out << "Processor    " << or_dash(info.cpu_name) << '\n' << "Cores        " << describe_cores(info) << '\n';
+    if (const std::string limited = describe_usable(usable); !limited.empty()) {
+        out << "Usable       " << limited << '\n';
+    }
+    for (const RunReport& run : runs) {
+        const std::int32_t workers = run.config.thread_count;
+        if (run.multi_core && workers > usable.count) {
+            out << "Workers      " << workers << " workers share " << usable.count << " usable processor"
+                << (usable.count == 1 ? "" : "s") << '\n';
+        }
+    }
+    out << "Clock        " << (info.clock_ghz > 0.0 ? fixed(info.clock_ghz, 2) + " GHz" : "-") << '\n'
         << "Memory       " << (info.total_ram_mb > 0 ? std::to_string(info.total_ram_mb) + " MB" : "-") << '\n'
         << "OS           " << or_dash(info.os_name) << '\n';
     if (runs.empty()) {
@@ -176,9 +209,10 @@ void print_summary(std::ostream& out, const SystemInfo& info, const std::vector<
     }
 }
 
-void print_json(std::ostream& out, const SystemInfo& info, const std::vector<RunReport>& runs,
-                bool standard_workload)
+void print_json(std::ostream& out, const SystemInfo& info, const UsableProcessors& usable,
+                const std::vector<RunReport>& runs, bool standard_workload)
 {
+    const std::string limit = thread_limit_name(usable.limit);
     nlohmann::json machine = {
         {"cpu_name", info.cpu_name},
         {"physical_cores", info.physical_cores},
@@ -192,6 +226,11 @@ void print_json(std::ostream& out, const SystemInfo& info, const std::vector<Run
         {"total_ram_mb", info.total_ram_mb},
         {"os_name", info.os_name},
         {"computer_name", info.computer_name},
+        {"packages", info.packages},
+        {"performance_cores", info.performance_cores},
+        {"efficiency_cores", info.efficiency_cores},
+        {"usable_threads", usable.count},
+        {"thread_limit", limit.empty() ? nlohmann::json(nullptr) : nlohmann::json(limit)},
     };
     nlohmann::json list = nlohmann::json::array();
     for (const RunReport& run : runs) {
@@ -202,6 +241,7 @@ void print_json(std::ostream& out, const SystemInfo& info, const std::vector<Run
                 {"score", pass.result.score},
                 {"time_seconds", pass.result.time_seconds},
                 {"verified", verified_json(pass.check)},
+                {"load_balance", pass.result.load_balance},
                 {"clock_mhz", optional_json(pass.clock_mhz)},
                 {"max_temperature_c", optional_json(pass.max_temperature_c)},
             });
@@ -212,6 +252,7 @@ void print_json(std::ostream& out, const SystemInfo& info, const std::vector<Run
             {"score", reported.result.score},
             {"time_seconds", reported.result.time_seconds},
             {"threads", reported.result.threads},
+            {"load_balance", reported.result.load_balance},
             {"date", reported.result.date},
             {"width", run.config.width},
             {"height", run.config.height},

@@ -12,6 +12,7 @@
 #include "bench/image_check.h"
 #include "bench/series_statistics.h"
 #include "history/result_history.h"
+#include "platform/processors.h"
 #include "sysinfo/system_info.h"
 
 namespace tessaron {
@@ -49,14 +50,18 @@ std::string describe_workload(const BenchmarkConfig& config);
 // whose image is not known, "image not verified: no known image for this workload".
 std::string describe_check(const ImageCheck& check, const BenchmarkConfig& config);
 
-// Machine facts, each run's score, time and threads, the speed-up when both
-// kinds ran, and where the recorded runs were stored.
-void print_summary(std::ostream& out, const SystemInfo& info, const std::vector<RunReport>& runs,
-                   bool standard_workload, const std::string& history_path);
+// Machine facts and the processors a run may use, each run's score, time,
+// threads and load balance, the speed-up when both kinds ran, and where the
+// recorded runs were stored.
+void print_summary(std::ostream& out, const SystemInfo& info, const UsableProcessors& usable,
+                   const std::vector<RunReport>& runs, bool standard_workload, const std::string& history_path);
 
 // {"machine": {...}, "runs": [...], "standard_workload": bool} on one document.
-void print_json(std::ostream& out, const SystemInfo& info, const std::vector<RunReport>& runs,
-                bool standard_workload);
+void print_json(std::ostream& out, const SystemInfo& info, const UsableProcessors& usable,
+                const std::vector<RunReport>& runs, bool standard_workload);
+
+// "8 cores, 16 threads", "24 cores (8 performance + 16 efficiency), 32 threads, 2 packages".
+std::string describe_cores(const SystemInfo& info);
 
 // The outcome of checking a file: "image verified", or the wrong tiles one per line.
 void print_verification(std::ostream& out, const ImageCheck& check, const BenchmarkConfig& config);

@@ -144,7 +144,8 @@ std::optional<RunReport> run_series(BenchmarkEngine& engine, const BenchmarkConf
     RunReport report;
     report.config = config;
     report.multi_core = multi_core;
-    const std::string mode = multi_core ? "multi-core (" + std::to_string(config.thread_count) + " threads)"
+    const std::string mode = multi_core ? "multi-core (" + std::to_string(config.thread_count) +
+                                              (config.thread_count == 1 ? " thread)" : " threads)")
                                         : std::string("single-core");
     const Clock::time_point series_start = Clock::now();
     for (std::int32_t pass = 1;; ++pass) {

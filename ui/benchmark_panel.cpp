@@ -1,22 +1,16 @@
 #include "ui/benchmark_panel.h"
 
 #include <cstdio>
-#include <thread>
 
 #include <imgui.h>
 
 #include "bench/standard_workload.h"
+#include "platform/processors.h"
 #include "ui/panels.h"
 #include "ui/render_preview.h"
 #include "ui/theme.h"
 
 namespace tessaron {
-
-std::int32_t hardware_thread_count()
-{
-    const unsigned int n = std::thread::hardware_concurrency();
-    return n == 0 ? 1 : static_cast<std::int32_t>(n);
-}
 
 bool start_run(AppState& state, std::int32_t thread_count)
 {
@@ -79,7 +73,7 @@ bool take_finished_run(AppState& state)
         if (!state.run_both_single_done) {
             show_single(record_result(state));
             state.run_both_single_done = true;
-            return start_run(state, hardware_thread_count());
+            return start_run(state, usable_thread_count());
         }
         show_multi(record_result(state));
         state.run_both_active = false;
@@ -162,10 +156,13 @@ void draw_benchmark_panel(AppState& state)
     ImGui::PushStyleColor(ImGuiCol_ButtonActive, ImVec4(0.0f, 0.75f, 0.6f, 1.0f));
     if (ImGui::Button("  Single-Core  ", ImVec2(w, 35.0f)) && !started)
         started = start_run(state, 1);
+    const UsableProcessors usable = usable_processors();
     char multi_label[64];
-    std::snprintf(multi_label, sizeof multi_label, "  Multi-Core (%dT)  ", hardware_thread_count());
+    std::snprintf(multi_label, sizeof multi_label, "  Multi-Core (%dT)  ", usable.count);
     if (ImGui::Button(multi_label, ImVec2(w, 35.0f)) && !started)
-        started = start_run(state, hardware_thread_count());
+        started = start_run(state, usable_thread_count());
+    if (usable.limit != ThreadLimit::none && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
+        ImGui::SetTooltip("%s", describe_usable(usable).c_str());
     ImGui::PopStyleColor(3);
 
     ImGui::PushStyleColor(ImGuiCol_Button, ImVec4(0.6f, 0.25f, 0.1f, 1.0f));

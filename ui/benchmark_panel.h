@@ -8,10 +8,6 @@
 
 namespace tessaron {
 
-// Hardware threads the platform reports, asked afresh; 1 when it cannot tell,
-// since a run needs at least one worker.
-std::int32_t hardware_thread_count();
-
 // Starts a standard run on thread_count workers with a new, empty preview
 // texture of the run's size. Does nothing and returns false while a run is in
 // progress.

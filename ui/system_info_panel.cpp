@@ -33,8 +33,7 @@ void draw_system_info_panel(AppState& state, ImFont* mono_font)
 
     const float x = 6.0f * ImGui::GetFontSize();
 
-    const std::string cores =
-        std::to_string(info.physical_cores) + "C / " + std::to_string(info.logical_threads) + "T";
+    const std::string cores = cores_text(info);
     char freq[32];
     std::snprintf(freq, sizeof freq, "%.2f GHz", info.clock_ghz);
     char vram[32];

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <pty.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -390,6 +391,10 @@ TEST_F(CliRun, JsonHoldsTheMachineAndEveryRun)
     }
     EXPECT_TRUE(machine["clock_ghz"].is_number());
     EXPECT_GE(machine["logical_threads"].get<int>(), 1);
+    EXPECT_GE(machine["usable_threads"].get<int>(), 1);
+    EXPECT_LE(machine["usable_threads"].get<int>(), machine["logical_threads"].get<int>());
+    // A limit is named exactly when a run may use fewer threads than the machine has.
+    EXPECT_EQ(machine["thread_limit"].is_null(), machine["usable_threads"] == machine["logical_threads"]);
     EXPECT_EQ(document["standard_workload"], false);
 
     const json& runs = document["runs"];
@@ -410,8 +415,69 @@ TEST_F(CliRun, JsonHoldsTheMachineAndEveryRun)
         EXPECT_TRUE(run["verified"].is_null()) << "no known image for a custom workload";
         EXPECT_EQ(run["wrong_tiles"], json::array());
         EXPECT_EQ(run["recorded"], false);
+        for (const json& balance : {run["load_balance"], run["passes"][0]["load_balance"]}) {
+            EXPECT_GT(balance.get<double>(), 0.0);
+            EXPECT_LE(balance.get<double>(), 1.0);
+        }
     }
     EXPECT_EQ(runs[0]["image_sha256"], runs[1]["image_sha256"]);
+}
+
+// The processors the calling thread may use; a child started now inherits them.
+std::vector<int> thread_affinity()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    std::vector<int> cpus;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+            if (CPU_ISSET(cpu, &set)) {
+                cpus.push_back(cpu);
+            }
+        }
+    }
+    return cpus;
+}
+
+TEST_F(CliRun, TheMultiCoreRunUsesTheProcessorsItMayAndSaysWhy)
+{
+    const json everywhere = run_json(cli, small_workload({"--mode", "multi"}));
+    const json& machine = everywhere["machine"];
+    EXPECT_EQ(everywhere["runs"][0]["threads"], machine["usable_threads"]);
+
+    const std::vector<int> permitted = thread_affinity();
+    if (permitted.size() < 2) {
+        GTEST_SKIP() << "this process may use only one processor";
+    }
+    // As under taskset -c: one processor for the runner and its workers.
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(permitted.front(), &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    const Finished pinned = run(cli, small_workload({"--mode", "multi", "--json"}));
+    const Finished pinned_text = run(cli, small_workload({"--mode", "multi", "--threads", "3"}));
+    cpu_set_t all;
+    CPU_ZERO(&all);
+    for (const int cpu : permitted) {
+        CPU_SET(cpu, &all);
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+
+    ASSERT_EQ(pinned.exit_code, 0) << pinned.err;
+    const json document = json::parse(pinned.out);
+    EXPECT_EQ(document["machine"]["usable_threads"], 1);
+    EXPECT_EQ(document["machine"]["thread_limit"], "affinity");
+    EXPECT_EQ(document["machine"]["logical_threads"], machine["logical_threads"]);
+    EXPECT_EQ(document["runs"][0]["threads"], 1);
+    EXPECT_EQ(document["runs"][0]["type"], "single"); // one worker is a single-core run
+    ASSERT_EQ(pinned_text.exit_code, 0) << pinned_text.err;
+    const std::string machine_threads = std::to_string(machine["logical_threads"].get<int>());
+    for (const std::string& text : {"Usable       1 of " + machine_threads +
+                                       " hardware threads: processor affinity of this process",
+                                   std::string("Workers      3 workers share 1 usable processor\n"),
+                                   std::string("3 threads   load balance ")}) {
+        EXPECT_NE(pinned_text.out.find(text), std::string::npos) << text << " missing in\n" << pinned_text.out;
+    }
 }
 
 TEST_F(CliRun, TextSummaryShowsMachineRunsAndSpeedUp)

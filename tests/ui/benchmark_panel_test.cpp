@@ -7,6 +7,7 @@
 
 #include "bench/standard_workload.h"
 #include "tests/ui/headless_ui.h"
+#include "platform/processors.h"
 #include "ui/benchmark_panel.h"
 #include "ui/render_preview.h"
 #include "ui/theme.h"
@@ -170,8 +171,8 @@ TEST_F(BenchmarkPanelTest, RunBothRecordsTheSingleThenTheMultiCorePhase)
     const HistoryEntry& multi = state.history.entries()[1];
     EXPECT_EQ(single.type, "single");
     EXPECT_EQ(single.threads, 1);
-    EXPECT_EQ(multi.threads, hardware_thread_count());
-    EXPECT_EQ(multi.type, hardware_thread_count() > 1 ? "multi" : "single");
+    EXPECT_EQ(multi.threads, usable_thread_count());
+    EXPECT_EQ(multi.type, usable_thread_count() > 1 ? "multi" : "single");
     EXPECT_EQ(state.single_score, single.score);
     EXPECT_EQ(state.multi_score, multi.score);
     EXPECT_FALSE(state.run_both_active);
@@ -221,7 +222,7 @@ TEST_F(BenchmarkPanelTest, CancelInEitherPhaseEndsTheSequenceWithoutARecord)
         SCOPED_TRACE(single_done ? "multi-core phase" : "single-core phase");
         state.run_both_active = true;
         state.run_both_single_done = single_done;
-        state.engine.start(long_config(single_done ? hardware_thread_count() : 1));
+        state.engine.start(long_config(single_done ? usable_thread_count() : 1));
         const Box cancel = find_cancel();
         EXPECT_GE(cancel.height(), 25.0f);
         EXPECT_LE(cancel.height(), 31.0f);
@@ -291,7 +292,7 @@ TEST_F(BenchmarkPanelTest, RunsThatEndWhileNothingIsDrawnAreRecordedAndChained)
     // Back on screen: the next frame records the multi-core phase.
     ui.frame(state);
     ASSERT_EQ(state.history.entries().size(), 2u);
-    EXPECT_EQ(state.history.entries()[1].threads, hardware_thread_count());
+    EXPECT_EQ(state.history.entries()[1].threads, usable_thread_count());
     EXPECT_FALSE(state.run_both_active);
     EXPECT_EQ(state.multi_score, state.history.entries()[1].score);
 }
@@ -348,8 +349,8 @@ TEST_F(BenchmarkPanelTest, BestLinesFollowDeletionsWhileTheLargeScoresStay)
 
 TEST_F(BenchmarkPanelTest, MultiCoreButtonNamesTheHardwareThreads)
 {
-    EXPECT_GE(hardware_thread_count(), 1);
-    const std::string label = "  Multi-Core (" + std::to_string(hardware_thread_count()) + "T)  ";
+    EXPECT_GE(usable_thread_count(), 1);
+    const std::string label = "  Multi-Core (" + std::to_string(usable_thread_count()) + "T)  ";
     EXPECT_NE(ui.frame_text(state).find(label), std::string::npos);
 }
 
