@@ -325,7 +325,7 @@ TEST_F(CliRun, ImageIsTheSameOnOneAndOnTwoThreadsAndMatchesItsHashAndItsPng)
 
 TEST_F(CliRun, JsonHoldsTheWindowsMachineFacts)
 {
-    const json document = run_json(cli, small_workload({"--mode", "single"}));
+    const json document = run_json(cli, small_workload({"--mode", "multi"}));
     const json& machine = document["machine"];
     for (const char* key : {"cpu_name", "l1_cache", "l2_cache", "l3_cache", "gpu_name", "os_name", "computer_name"}) {
         EXPECT_TRUE(machine[key].is_string()) << key;
@@ -335,6 +335,14 @@ TEST_F(CliRun, JsonHoldsTheWindowsMachineFacts)
     EXPECT_GT(machine["total_ram_mb"].get<std::uint64_t>(), 0u);
     EXPECT_NE(machine["os_name"].get<std::string>().find("Windows"), std::string::npos) << machine["os_name"];
     EXPECT_FALSE(machine["computer_name"].get<std::string>().empty());
+    EXPECT_GE(machine["physical_cores"].get<int>(), 1);
+    // Under Wine nothing limits the process: one group, every processor.
+    EXPECT_EQ(machine["usable_threads"], machine["logical_threads"]);
+    EXPECT_TRUE(machine["thread_limit"].is_null());
+    const json& run = document["runs"][0];
+    EXPECT_EQ(run["threads"], machine["usable_threads"]);
+    EXPECT_GT(run["load_balance"].get<double>(), 0.0);
+    EXPECT_LE(run["load_balance"].get<double>(), 1.0);
 }
 
 // The Windows build renders the very images the Linux build does: they check
