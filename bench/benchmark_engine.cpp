@@ -5,6 +5,9 @@
 #include <cstring>
 #include <utility>
 
+#include "bench/known_image.h"
+#include "bench/sha256.h"
+#include "bench/stability_test.h"
 #include "bench/thread_pool.h"
 #include "platform/processors.h"
 #include "render/camera.h"
@@ -65,16 +68,19 @@ Tile tile_at(std::int32_t index, std::int32_t width, std::int32_t height, std::i
                 static_cast<std::int32_t>(std::min<std::int64_t>(tile_size, height - y))};
 }
 
-BenchmarkEngine::BenchmarkEngine() : framebuffer(static_cast<std::size_t>(width) * height, 0u) {}
+BenchmarkEngine::BenchmarkEngine()
+    : framebuffer(static_cast<std::size_t>(width) * height, 0u), stability_(std::make_unique<StabilityState>())
+{
+}
 
 BenchmarkEngine::~BenchmarkEngine() = default;
 
-void BenchmarkEngine::start(BenchmarkConfig config)
+template <typename Run>
+bool BenchmarkEngine::launch(const BenchmarkConfig& config, Run run)
 {
     if (running.load() || !within_limits(config)) {
-        return;
+        return false;
     }
-    config.thread_count = std::max<std::int32_t>(config.thread_count, 1);
 
     // The previous run has cleared running as its last act and is ending;
     // joining it first means no other thread touches the engine from here on.
@@ -107,12 +113,41 @@ void BenchmarkEngine::start(BenchmarkConfig config)
     running.exchange(true);
 
     try {
-        worker = std::jthread([this, config] { run_internal(config); });
+        worker = std::jthread(std::move(run));
     } catch (...) {
         // Otherwise running would stay set and no run could ever start again.
         running.exchange(false);
         throw;
     }
+    return true;
+}
+
+void BenchmarkEngine::start(BenchmarkConfig config)
+{
+    if (running.load() || !within_limits(config)) {
+        return;
+    }
+    config.thread_count = std::max<std::int32_t>(config.thread_count, 1);
+    stability_run_.store(false);
+    launch(config, [this, config] { run_internal(config); });
+}
+
+void BenchmarkEngine::start_stability(StabilityPlan plan)
+{
+    const BenchmarkConfig workload = plan.workload;
+    if (running.load() || !within_limits(workload) || plan.processors.empty() ||
+        find_known_image(workload) == nullptr) {
+        return;
+    }
+    // The plan is read by the run thread and the caller alike: it is set
+    // before the thread exists, once the last one has ended.
+    if (worker.joinable()) {
+        worker.request_stop();
+        worker.join();
+    }
+    stability_->reset(std::move(plan));
+    stability_run_.store(true);
+    launch(workload, [this] { run_stability(); });
 }
 
 void BenchmarkEngine::cancel()
@@ -154,7 +189,7 @@ TileProgress BenchmarkEngine::tile_progress(std::int32_t index) const
     return tile_progress_[static_cast<std::size_t>(index)].load(std::memory_order_acquire);
 }
 
-void BenchmarkEngine::run_internal(BenchmarkConfig config)
+std::int32_t BenchmarkEngine::prepare_run(const BenchmarkConfig& config)
 {
     scene = build_benchmark_scene();
     scene.camera.image_width = config.width;
@@ -169,6 +204,12 @@ void BenchmarkEngine::run_internal(BenchmarkConfig config)
         tile_count.store(count, std::memory_order_relaxed);
     }
     tiles_done.exchange(0);
+    return count;
+}
+
+void BenchmarkEngine::run_internal(BenchmarkConfig config)
+{
+    const std::int32_t count = prepare_run(config);
     worker_busy_ = std::make_unique<WorkerBusy[]>(static_cast<std::size_t>(config.thread_count));
     // On a machine of several processor groups each worker is placed in one,
     // so that the run uses them all.
@@ -219,6 +260,149 @@ void BenchmarkEngine::render_tile_task(std::int32_t index, const BenchmarkConfig
     tile_progress_[slot].store(TileProgress::done, std::memory_order_release);
     tiles_done.fetch_add(1);
     worker_busy_[static_cast<std::size_t>(ThreadPool::current_worker())].ns += steady_now_ns() - began;
+}
+
+void BenchmarkEngine::run_stability()
+{
+    const StabilityPlan& plan = stability_->plan();
+    prepare_run(plan.workload);
+    const KnownImage& known = *find_known_image(plan.workload);
+
+    stability_begin_ = steady_now_ns();
+    start_time.store(stability_begin_, std::memory_order_relaxed);
+    // All cores: one worker for each processor, each binding itself to its
+    // own. Core by core: one worker that moves from processor to processor.
+    const auto workers =
+        plan.mode == StabilityMode::all_cores ? static_cast<std::int32_t>(plan.processors.size()) : 1;
+    {
+        ThreadPool pool(workers);
+        for (std::int32_t i = 0; i < workers; ++i) {
+            pool.enqueue([this, &known] { stability_worker(known); });
+        }
+        pool.wait_idle();
+    }
+    running.exchange(false);
+}
+
+void BenchmarkEngine::stability_worker(const KnownImage& known)
+{
+    StabilityState& state = *stability_;
+    const StabilityPlan& plan = state.plan();
+    const std::int32_t worker = ThreadPool::current_worker();
+    const auto count = static_cast<std::uint64_t>(tiles.size());
+    const std::int64_t deadline =
+        plan.duration_seconds > 0.0 ? stability_begin_ + static_cast<std::int64_t>(plan.duration_seconds * 1e9) : 0;
+    const auto past_deadline = [deadline] { return deadline != 0 && steady_now_ns() >= deadline; };
+    Sha256 hash;
+    std::vector<std::uint8_t> scratch(static_cast<std::size_t>(tile_size) * static_cast<std::size_t>(tile_size) * 4);
+
+    // A tile's error names the processor for certain only if the worker runs
+    // there and nowhere else.
+    const auto bind = [&](std::size_t processor) {
+        const std::vector<LogicalProcessor> only = {plan.processors[processor]};
+        if (bind_current_thread(only) && current_thread_processors() == only) {
+            return true;
+        }
+        state.slots_[processor].unbound.store(true, std::memory_order_relaxed);
+        return false;
+    };
+
+    if (plan.mode == StabilityMode::all_cores) {
+        const auto processor = static_cast<std::size_t>(worker);
+        if (!bind(processor)) {
+            return;
+        }
+        while (!cancel_requested.load() && !past_deadline()) {
+            const std::uint64_t next = state.next_tile_.fetch_add(1, std::memory_order_relaxed);
+            check_tile(static_cast<std::int32_t>(next % count), static_cast<std::int64_t>(next / count) + 1, worker,
+                       processor, known, hash, scratch);
+        }
+        return;
+    }
+
+    // Core by core: every processor gets its turn in the first round, however
+    // long that takes; later rounds end with the turn that passes the deadline.
+    for (std::int64_t round = 1; !cancel_requested.load(); ++round) {
+        state.round_.store(round, std::memory_order_relaxed);
+        for (std::size_t processor = 0; processor < plan.processors.size(); ++processor) {
+            if (cancel_requested.load() || (round > 1 && past_deadline())) {
+                state.current_.store(-1, std::memory_order_relaxed);
+                return;
+            }
+            if (!bind(processor)) {
+                continue;
+            }
+            state.current_.store(static_cast<std::int32_t>(processor), std::memory_order_relaxed);
+            const std::int64_t turn_begin = steady_now_ns();
+            const std::int64_t turn_end = turn_begin + static_cast<std::int64_t>(plan.turn_seconds * 1e9);
+            do {
+                const std::int64_t batch_begin = steady_now_ns();
+                for (const std::int32_t index : plan.batch) {
+                    if (cancel_requested.load()) {
+                        break;
+                    }
+                    check_tile(index, round, worker, processor, known, hash, scratch);
+                }
+                if (state.round_ns_.load(std::memory_order_relaxed) < 0) {
+                    state.round_ns_.store((steady_now_ns() - batch_begin) *
+                                              static_cast<std::int64_t>(plan.processors.size()),
+                                          std::memory_order_relaxed);
+                }
+            } while (!cancel_requested.load() && steady_now_ns() < turn_end && !(round > 1 && past_deadline()));
+        }
+        if (past_deadline()) {
+            break;
+        }
+    }
+    state.current_.store(-1, std::memory_order_relaxed);
+}
+
+void BenchmarkEngine::check_tile(std::int32_t index, std::int64_t pass, std::int32_t worker, std::size_t processor,
+                                 const KnownImage& known, Sha256& hash, std::vector<std::uint8_t>& scratch)
+{
+    StabilityState& state = *stability_;
+    const StabilityPlan& plan = state.plan();
+    const auto slot = static_cast<std::size_t>(index);
+    const Tile& tile = tiles[slot];
+    const std::int64_t began = steady_now_ns();
+    tile_progress_[slot].store(TileProgress::rendering, std::memory_order_relaxed);
+    render_tile(reinterpret_cast<std::uint8_t*>(framebuffer.data()), plan.workload.width, plan.workload.height, tile.x,
+                tile.y, tile.width, tile.height, plan.workload.samples_per_pixel, plan.workload.max_depth,
+                scene.camera, scene.world, tile_seed(static_cast<std::uint32_t>(index)));
+    if (plan.fault != nullptr && plan.fault(plan.numbers[processor])) {
+        auto& first = framebuffer[static_cast<std::size_t>(tile.y) * static_cast<std::size_t>(width) +
+                                  static_cast<std::size_t>(tile.x)];
+        std::atomic_ref<std::uint32_t>(first).fetch_xor(1u, std::memory_order_relaxed);
+    }
+    // The tile as it stands in the framebuffer, copied out as the preview
+    // copies it: another worker may be rendering the same tile of a later pass.
+    const Tile compact{0, 0, tile.width, tile.height};
+    for (std::int32_t y = 0; y < tile.height; ++y) {
+        const std::size_t from = static_cast<std::size_t>(tile.y + y) * static_cast<std::size_t>(width) +
+                                 static_cast<std::size_t>(tile.x);
+        for (std::int32_t x = 0; x < tile.width; ++x) {
+            const std::uint32_t pixel =
+                std::atomic_ref<std::uint32_t>(framebuffer[from + static_cast<std::size_t>(x)])
+                    .load(std::memory_order_relaxed);
+            std::memcpy(scratch.data() + (static_cast<std::size_t>(y) * tile.width + x) * 4, &pixel, sizeof pixel);
+        }
+    }
+    const bool right = tile_fingerprint(scratch, tile.width, compact, hash) == known.tiles[slot].fingerprint;
+    const std::int64_t ended = steady_now_ns();
+
+    StabilityState::Slot& tally = state.slots_[processor];
+    tally.busy_ns.fetch_add(ended - began, std::memory_order_relaxed);
+    if (!right) {
+        const std::int64_t since = ended - stability_begin_;
+        std::int64_t none = -1;
+        tally.first_error_ns.compare_exchange_strong(none, since, std::memory_order_relaxed);
+        tally.errors.fetch_add(1, std::memory_order_relaxed);
+        state.record_error(StabilityError{index, pass, worker, static_cast<std::int32_t>(processor),
+                                          static_cast<double>(since) * 1e-9});
+    }
+    tally.tiles.fetch_add(1, std::memory_order_relaxed);
+    tile_progress_[slot].store(TileProgress::done, std::memory_order_release);
+    tiles_done.fetch_add(1);
 }
 
 } // namespace tessaron

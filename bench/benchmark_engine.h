@@ -11,6 +11,14 @@
 #include "render/scene.h"
 
 namespace tessaron {
+struct KnownImage;
+class Sha256;
+} // namespace tessaron
+
+namespace tessaron {
+
+class StabilityState;
+struct StabilityPlan;
 
 struct BenchmarkConfig {
     std::int32_t samples_per_pixel = 128;
@@ -57,6 +65,16 @@ public:
     void start(BenchmarkConfig config);
     void cancel();
 
+    // The other kind of run: a stability test of its plan (see
+    // stability_test.h). Like start, it does nothing while running, for a
+    // workload outside the limits or without a known image, or without
+    // processors. It leaves no result and never sets result_ready; what it
+    // found is in stability(), live and after it ended.
+    void start_stability(StabilityPlan plan);
+    // Whether the current or last run is a stability test.
+    bool stability_run() const { return stability_run_.load(); }
+    const StabilityState& stability() const { return *stability_; }
+
     // Race-free snapshot of the image: relaxed 32-bit loads, one per pixel.
     // out must hold width * height * 4 bytes.
     void copy_framebuffer(std::uint8_t* out) const;
@@ -85,8 +103,21 @@ public:
     std::atomic<std::int64_t> start_time{0}; // steady-clock nanoseconds when tile rendering began
 
 private:
+    // What start and start_stability share: the framebuffer cleared to the
+    // workload's size, the counters and flags reset, running set, and the
+    // run thread started on run. False (nothing changed) while running or
+    // for a workload outside the limits.
+    template <typename Run>
+    bool launch(const BenchmarkConfig& config, Run run);
     void run_internal(BenchmarkConfig config);
     void render_tile_task(std::int32_t index, const BenchmarkConfig& config);
+    // Builds the scene, the camera and the tile list for a run of config.
+    std::int32_t prepare_run(const BenchmarkConfig& config);
+    void run_stability();
+    void stability_worker(const KnownImage& known);
+    // Renders tile index, checks it against the known image and counts it for the processor.
+    void check_tile(std::int32_t index, std::int64_t pass, std::int32_t worker, std::size_t processor,
+                    const KnownImage& known, Sha256& hash, std::vector<std::uint8_t>& scratch);
 
     // One word per pixel, bytes red, green, blue, alpha in memory: the workers
     // and the copy reach each pixel as one 32-bit atomic of its own type.
@@ -101,6 +132,9 @@ private:
         std::int64_t ns = 0;
     };
     std::unique_ptr<WorkerBusy[]> worker_busy_;
+    std::atomic<bool> stability_run_{false};
+    std::unique_ptr<StabilityState> stability_;
+    std::int64_t stability_begin_ = 0; // steady-clock nanoseconds when the test began
     std::vector<Tile> tiles;
     std::mutex tiles_mutex;
     Scene scene;

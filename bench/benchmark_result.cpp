@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 #include <limits>
 
@@ -35,6 +36,18 @@ std::string format_local_date(std::chrono::system_clock::time_point when)
     char text[64];
     const std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
     return std::string(text, length);
+}
+
+std::string format_duration(double seconds)
+{
+    const long total = seconds > 0.0 ? std::lround(seconds) : 0;
+    char text[32];
+    if (total >= 3600) {
+        std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", total / 3600, total / 60 % 60, total % 60);
+    } else {
+        std::snprintf(text, sizeof text, "%ld:%02ld", total / 60, total % 60);
+    }
+    return text;
 }
 
 double compute_load_balance(std::int64_t busy_ns, std::int32_t workers, std::int64_t elapsed_ns)

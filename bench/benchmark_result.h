@@ -24,6 +24,9 @@ std::int32_t compute_score(double time_seconds);
 // Local calendar time of the given wall-clock instant, whole seconds.
 std::string format_local_date(std::chrono::system_clock::time_point when);
 
+// "0:07", "12:34", "1:02:03".
+std::string format_duration(double seconds);
+
 // busy_ns of rendering over workers * elapsed_ns, within 0 and 1; 0 for a
 // run of no time or no workers.
 double compute_load_balance(std::int64_t busy_ns, std::int32_t workers, std::int64_t elapsed_ns);

@@ -23,6 +23,12 @@ const KnownImage* find_known_image(const BenchmarkConfig& config)
 std::uint64_t tile_fingerprint(std::span<const std::uint8_t> rgba, std::int32_t image_width, const Tile& tile)
 {
     Sha256 hash;
+    return tile_fingerprint(rgba, image_width, tile, hash);
+}
+
+std::uint64_t tile_fingerprint(std::span<const std::uint8_t> rgba, std::int32_t image_width, const Tile& tile,
+                               Sha256& hash)
+{
     const std::size_t row_bytes = static_cast<std::size_t>(tile.width) * 4;
     for (std::int32_t y = tile.y; y < tile.y + tile.height; ++y) {
         const std::size_t offset = (static_cast<std::size_t>(y) * image_width + tile.x) * 4;

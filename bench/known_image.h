@@ -4,6 +4,7 @@
 #include <span>
 
 #include "bench/benchmark_engine.h"
+#include "bench/sha256.h"
 
 namespace tessaron {
 
@@ -33,5 +34,8 @@ const KnownImage* find_known_image(const BenchmarkConfig& config);
 // The first 8 bytes of the SHA-256 of the tile's pixels, read row by row,
 // as a big-endian number. rgba holds the whole image, image_width wide.
 std::uint64_t tile_fingerprint(std::span<const std::uint8_t> rgba, std::int32_t image_width, const Tile& tile);
+// The same with a hash of the caller's, which is reused rather than made anew.
+std::uint64_t tile_fingerprint(std::span<const std::uint8_t> rgba, std::int32_t image_width, const Tile& tile,
+                               Sha256& hash);
 
 } // namespace tessaron

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "bench/benchmark_engine.h"
+#include "bench/benchmark_result.h"
 #include "bench/known_image.h"
 
 namespace tessaron {
@@ -22,9 +23,6 @@ struct ProgressSnapshot {
 
 // The share of the run's work in its finished tiles, by the known work of each.
 double work_done_fraction(const BenchmarkEngine& engine, const KnownImage& known);
-
-// "0:07", "12:34", "1:02:03".
-std::string format_duration(double seconds);
 
 // "single-core  123/2040 tiles   6.0 %  elapsed 0:12  left 3:08": the
 // percentage and the time left by work when it is known, else by tiles.

@@ -80,6 +80,10 @@ std::vector<std::int32_t> group_shares(std::span<const std::int32_t> group_sizes
 std::vector<std::vector<LogicalProcessor>> worker_placement(const UsableProcessors& usable,
                                                             std::int32_t worker_count);
 
+// The processor's number as the system shows it to users: on Linux the
+// kernel's, on Windows counted across the groups in order.
+std::uint32_t processor_number(const LogicalProcessor& processor);
+
 // The processors the calling thread may run on now; empty when the system
 // will not say.
 std::vector<LogicalProcessor> current_thread_processors();

@@ -73,6 +73,11 @@ UsableProcessors usable_processors()
                                   cpu_limit());
 }
 
+std::uint32_t processor_number(const LogicalProcessor& processor)
+{
+    return processor.number;
+}
+
 std::string thread_limit_reason(ThreadLimit limit)
 {
     switch (limit) {

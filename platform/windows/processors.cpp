@@ -102,6 +102,14 @@ UsableProcessors usable_processors()
     return make_usable_processors(machine_threads, std::move(processors), job_cpu_limit(machine_threads));
 }
 
+std::uint32_t processor_number(const LogicalProcessor& processor)
+{
+    std::uint32_t before = 0;
+    for (WORD group = 0; group < processor.group; ++group)
+        before += GetActiveProcessorCount(group);
+    return before + processor.number;
+}
+
 std::string thread_limit_reason(ThreadLimit limit)
 {
     switch (limit) {

@@ -1,0 +1,171 @@
+#include "bench/stability_test.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "bench/known_image.h"
+
+namespace tessaron {
+namespace {
+
+// The test image of the programs' test builds: 24 tiles, milliseconds each.
+BenchmarkConfig test_workload()
+{
+    BenchmarkConfig config;
+    config.width = 192;
+    config.height = 108;
+    config.samples_per_pixel = 1;
+    config.max_depth = 4;
+    return config;
+}
+
+const KnownImage& test_image()
+{
+    return *find_known_image(test_workload());
+}
+
+std::atomic<std::uint32_t> faulty_processor{~0u};
+bool fault(std::uint32_t number)
+{
+    return number == faulty_processor.load();
+}
+
+void wait_until_ended(const BenchmarkEngine& engine)
+{
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (engine.running.load() && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_FALSE(engine.running.load()) << "the test did not end";
+}
+
+TEST(StabilityPlan, AllCoresKeepsTheLimitsWorkersLowestFirstCoreByCoreVisitsEveryProcessor)
+{
+    const std::vector<LogicalProcessor> four = {{0, 3}, {0, 5}, {0, 8}, {0, 9}};
+    const UsableProcessors limited = make_usable_processors(16, four, 2.0); // two processors' worth of time
+    const StabilityPlan all = plan_stability(StabilityMode::all_cores, 60.0, test_workload(), test_image(), limited);
+    EXPECT_EQ(all.processors, (std::vector<LogicalProcessor>{{0, 3}, {0, 5}}));
+    EXPECT_EQ(all.numbers, (std::vector<std::uint32_t>{3, 5}));
+    EXPECT_TRUE(all.batch.empty());
+    const StabilityPlan one =
+        plan_stability(StabilityMode::all_cores, 60.0, test_workload(), test_image(), limited, 1);
+    EXPECT_EQ(one.processors.size(), 1u);
+
+    const StabilityPlan turns = plan_stability(StabilityMode::core_by_core, 60.0, test_workload(), test_image(), limited);
+    EXPECT_EQ(turns.processors, four);
+    EXPECT_DOUBLE_EQ(turns.turn_seconds, 15.0);
+    const StabilityPlan forever = plan_stability(StabilityMode::core_by_core, 0.0, test_workload(), test_image(), limited);
+    EXPECT_DOUBLE_EQ(forever.turn_seconds, 0.0); // one batch a turn
+}
+
+TEST(StabilityPlan, EveryBatchHoldsTheCostliestTilesAndSomeCheapOnes)
+{
+    const KnownImage& known = test_image();
+    const std::vector<std::int32_t> batch = stability_batch(known, 8);
+    ASSERT_EQ(batch.size(), 8u);
+    EXPECT_TRUE(std::is_sorted(batch.begin(), batch.end()));
+    std::vector<std::uint64_t> rays;
+    for (const KnownTile& tile : known.tiles)
+        rays.push_back(tile.rays);
+    std::sort(rays.rbegin(), rays.rend());
+    std::vector<std::uint64_t> in_batch;
+    for (const std::int32_t index : batch)
+        in_batch.push_back(known.tiles[static_cast<std::size_t>(index)].rays);
+    std::sort(in_batch.rbegin(), in_batch.rend());
+    EXPECT_TRUE(std::equal(rays.begin(), rays.begin() + 4, in_batch.begin())) << "the four costliest tiles";
+    EXPECT_LT(in_batch.back(), rays[rays.size() / 2]) << "and cheap ones";
+    EXPECT_EQ(stability_batch(known, 100).size(), known.tiles.size());
+    EXPECT_EQ(stability_batch(known, 0).size(), 1u);
+}
+
+// Processor N made faulty: both modes name it, and only it.
+TEST(StabilityTest, BothModesNameTheFaultyProcessorAndOnlyIt)
+{
+    const UsableProcessors usable = usable_processors();
+    if (usable.permitted.size() < 2)
+        GTEST_SKIP() << "needs two processors";
+    for (const StabilityMode mode : {StabilityMode::all_cores, StabilityMode::core_by_core}) {
+        SCOPED_TRACE(stability_mode_name(mode));
+        StabilityPlan plan = plan_stability(mode, 1.0, test_workload(), test_image(),
+                                            make_usable_processors(usable.machine_threads, usable.permitted, std::nullopt));
+        plan.fault = fault;
+        faulty_processor = plan.numbers.back();
+        BenchmarkEngine engine;
+        engine.start_stability(plan);
+        ASSERT_TRUE(engine.stability_run());
+        wait_until_ended(engine);
+
+        const StabilityState& state = engine.stability();
+        ASSERT_EQ(state.processor_count(), plan.processors.size());
+        for (std::size_t i = 0; i < state.processor_count(); ++i) {
+            const ProcessorTally tally = state.tally(i);
+            EXPECT_FALSE(tally.unbound) << i;
+            EXPECT_GT(tally.tiles, 0u) << i;
+            const bool faulty = i + 1 == state.processor_count();
+            EXPECT_EQ(tally.errors, faulty ? tally.tiles : 0u) << i;
+            EXPECT_EQ(tally.first_error_seconds.has_value(), faulty) << i;
+        }
+        const std::vector<StabilityError> errors = state.errors();
+        ASSERT_FALSE(errors.empty());
+        for (const StabilityError& error : errors)
+            EXPECT_EQ(static_cast<std::size_t>(error.processor) + 1, state.processor_count());
+        EXPECT_EQ(errors.size(), std::min<std::uint64_t>(state.error_count(), StabilityState::errors_kept));
+        EXPECT_FALSE(engine.result_ready.load()) << "a stability test leaves no score";
+        if (mode == StabilityMode::core_by_core) {
+            EXPECT_TRUE(state.round_seconds().has_value());
+        }
+    }
+    faulty_processor = ~0u;
+}
+
+TEST(StabilityTest, WithoutAFaultEveryTileChecksOut)
+{
+    StabilityPlan plan =
+        plan_stability(StabilityMode::all_cores, 0.5, test_workload(), test_image(), usable_processors());
+    BenchmarkEngine engine;
+    engine.start_stability(plan);
+    wait_until_ended(engine);
+    EXPECT_GT(engine.stability().tiles_checked(), test_image().tiles.size()) << "more than one pass";
+    EXPECT_EQ(engine.stability().error_count(), 0u);
+    EXPECT_TRUE(engine.stability().errors().empty());
+}
+
+TEST(StabilityTest, CancelEndsATestWithoutEndPromptlyAndABenchmarkFollows)
+{
+    for (const StabilityMode mode : {StabilityMode::all_cores, StabilityMode::core_by_core}) {
+        BenchmarkEngine engine;
+        engine.start_stability(plan_stability(mode, 0.0, test_workload(), test_image(), usable_processors()));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ASSERT_TRUE(engine.running.load()) << "a test without a duration goes on until cancelled";
+        const auto cancelled = std::chrono::steady_clock::now();
+        engine.cancel();
+        wait_until_ended(engine);
+        EXPECT_LT(std::chrono::steady_clock::now() - cancelled, std::chrono::seconds(5));
+        EXPECT_GT(engine.stability().tiles_checked(), 0u);
+
+        BenchmarkConfig config = test_workload();
+        config.thread_count = 2;
+        engine.start(config);
+        wait_until_ended(engine);
+        EXPECT_FALSE(engine.stability_run());
+        EXPECT_TRUE(engine.result_ready.load());
+    }
+}
+
+TEST(StabilityTest, AWorkloadWithoutAKnownImageStartsNothing)
+{
+    StabilityPlan plan = plan_stability(StabilityMode::all_cores, 1.0, test_workload(), test_image(), usable_processors());
+    plan.workload.width = 100;
+    BenchmarkEngine engine;
+    engine.start_stability(plan);
+    EXPECT_FALSE(engine.running.load());
+    plan.workload = test_workload();
+    plan.processors.clear();
+    engine.start_stability(plan);
+    EXPECT_FALSE(engine.running.load());
+}
+
+} // namespace
+} // namespace tessaron
