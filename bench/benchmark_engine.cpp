@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <thread>
 #include <utility>
 
 #include "bench/known_image.h"
 #include "bench/sha256.h"
+#include "bench/stability_report.h"
 #include "bench/stability_test.h"
 #include "bench/thread_pool.h"
 #include "platform/processors.h"
@@ -274,13 +276,29 @@ void BenchmarkEngine::run_stability()
     // own. Core by core: one worker that moves from processor to processor.
     const auto workers =
         plan.mode == StabilityMode::all_cores ? static_cast<std::int32_t>(plan.processors.size()) : 1;
+    StabilityEvents events;
+    const auto seconds = [this] { return static_cast<double>(steady_now_ns() - stability_begin_) * 1e-9; };
+    const auto log = [&plan](const std::vector<std::string>& lines) {
+        if (plan.log && !lines.empty()) {
+            plan.log(lines);
+        }
+    };
     {
         ThreadPool pool(workers);
         for (std::int32_t i = 0; i < workers; ++i) {
-            pool.enqueue([this, &known] { stability_worker(known); });
+            pool.enqueue([this, &known] {
+                stability_worker(known);
+                stability_->workers_done_.fetch_add(1);
+            });
+        }
+        // The run thread renders nothing: it writes the log as the test goes.
+        while (stability_->workers_done_.load() < workers) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            log(events.poll(*stability_, seconds(), plan.readings));
         }
         pool.wait_idle();
     }
+    log(events.finish(*stability_, seconds(), cancel_requested.load()));
     running.exchange(false);
 }
 

@@ -50,8 +50,10 @@ StabilityPlan plan_stability(StabilityMode mode, double duration_seconds, const 
         if (plan.duration_seconds > 0.0 && !plan.processors.empty())
             plan.turn_seconds = plan.duration_seconds / static_cast<double>(plan.processors.size());
     }
-    for (const LogicalProcessor& processor : plan.processors)
+    for (const LogicalProcessor& processor : plan.processors) {
         plan.numbers.push_back(processor_number(processor));
+        plan.cores.push_back(-1);
+    }
     return plan;
 }
 
@@ -67,6 +69,7 @@ void StabilityState::reset(StabilityPlan plan)
     current_.store(-1);
     round_.store(0);
     round_ns_.store(-1);
+    workers_done_.store(0);
     next_tile_.store(0);
 }
 

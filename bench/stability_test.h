@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,13 +38,24 @@ struct StabilityPlan {
     double duration_seconds = 0.0; // 0: until cancelled
     // All cores: one worker on each. Core by core: visited in this order, round after round.
     std::vector<LogicalProcessor> processors;
-    // Each processor's number as the system shows it (across groups on Windows).
+    // Each processor's number as the system shows it (across groups on
+    // Windows), and the physical core it belongs to where the machine facts
+    // tell (-1 where not).
     std::vector<std::uint32_t> numbers;
+    std::vector<std::int32_t> cores;
     // Core by core: the tiles of one batch, and how long a turn renders its
     // batch again (at least once); 0 for one batch a turn.
     std::vector<std::int32_t> batch;
     double turn_seconds = 0.0;
     TileFault fault = nullptr;
+    // Where the test's log goes, if anywhere: called on the run thread with
+    // the lines of what happened (see StabilityEvents) about ten times a
+    // second while there are any, and with the verdict at the end. Each call
+    // is to write its lines out for good before it returns, so that they
+    // survive a machine that crashes or freezes.
+    std::function<void(const std::vector<std::string>& lines)> log;
+    // The clock and temperature now, as the log's progress lines show them.
+    std::function<std::string()> readings;
 };
 
 // A batch of about size tiles of the known image that every processor is to
@@ -123,6 +135,7 @@ private:
     std::atomic<std::int32_t> current_{-1};
     std::atomic<std::int64_t> round_{0};
     std::atomic<std::int64_t> round_ns_{-1};
+    std::atomic<std::int32_t> workers_done_{0};
     alignas(128) std::atomic<std::uint64_t> next_tile_{0}; // all cores: the pass and tile to take next
 };
 

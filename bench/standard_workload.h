@@ -5,6 +5,7 @@
 #include <span>
 
 #include "bench/benchmark_engine.h"
+#include "bench/stability_test.h"
 
 namespace tessaron {
 
@@ -61,6 +62,25 @@ inline void apply_test_faults([[maybe_unused]] std::span<std::uint8_t> rgba,
             rgba[offset] ^= 1u;
     }
 #endif
+}
+
+// Test builds only: the environment variable TESSARON_TEST_FAULTY_CPU=N
+// makes every tile that a stability test renders on logical processor N come
+// out wrong, so that tests can follow a faulty processor through the
+// programs. The shipped programs hand the engine no fault.
+inline TileFault test_tile_fault()
+{
+#ifdef TESSARON_SMALL_STANDARD_WORKLOAD
+    static const long faulty = [] {
+        const char* text = std::getenv("TESSARON_TEST_FAULTY_CPU");
+        char* end = nullptr;
+        const long number = text != nullptr ? std::strtol(text, &end, 10) : -1;
+        return text != nullptr && end != text && *end == '\0' ? number : -1L;
+    }();
+    if (faulty >= 0)
+        return [](std::uint32_t number) { return static_cast<long>(number) == faulty; };
+#endif
+    return nullptr;
 }
 
 } // namespace tessaron

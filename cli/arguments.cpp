@@ -90,7 +90,7 @@ std::optional<int> parse_arguments(int argc, char** argv, CliOptions& options)
                  "tessaron-cli"};
     app.set_version_flag("--version", "tessaron-cli " TESSARON_VERSION);
     app.footer("Exit status: 0 done, 1 an output could not be written, 2 bad arguments, "
-               "3 an image was wrong, 130 interrupted, 143 terminated.");
+               "3 an image was wrong (or a stability test found a wrong tile), 130 interrupted, 143 terminated.");
 
     std::string mode_text;
     std::string threads_text;
@@ -99,6 +99,7 @@ std::optional<int> parse_arguments(int argc, char** argv, CliOptions& options)
     std::string depth_text;
     std::string repeat_text;
     std::string duration_text;
+    std::string stability_text;
     app.add_option("--mode", mode_text, "single, multi or both (default)")->type_name("MODE");
     app.add_option("--threads", threads_text, "Workers of the multi-core run (default: every hardware thread this process may use, within its "
                    "affinity and CPU limit)")
@@ -129,6 +130,15 @@ std::optional<int> parse_arguments(int argc, char** argv, CliOptions& options)
                        "Check a raw RGBA image against the known-correct one of the workload (standard, "
                        "--quick or --size/--spp/--depth) instead of running")
             ->type_name("FILE");
+    CLI::Option* stability =
+        app.add_option("--stability", stability_text,
+                       "Instead of a benchmark, a stability test this long: the image rendered again and again, every "
+                       "tile checked as it is rendered, each worker bound to one logical processor, so that a wrong "
+                       "tile names the processor; nothing is recorded (exit status 3 when any tile was wrong)")
+            ->type_name("MINUTES");
+    app.add_flag("--per-core", options.per_core,
+                 "With --stability: one processor at a time, every permitted one in turn (default: all cores at once)")
+        ->needs(stability);
     app.add_flag("--json", options.json, "Print the results as one JSON object, nothing else on stdout");
     bool no_record = false;
     app.add_flag("--no-record", no_record, "Do not store the results in the history");
@@ -136,6 +146,8 @@ std::optional<int> parse_arguments(int argc, char** argv, CliOptions& options)
         app.add_flag("--history", options.show_history,
                      "Print the stored results, newest first, and exit; with --json, the file's path and its runs "
                      "as stored, oldest first");
+    stability->excludes(history)->excludes("--mode")->excludes("--repeat")->excludes("--duration")->excludes("--png")
+        ->excludes("--rgba")->excludes(tile_work)->excludes(verify);
     verify->excludes(history)->excludes("--png")->excludes("--rgba")->excludes(tile_work)->excludes("--mode")
         ->excludes("--threads")->excludes("--no-record")->excludes("--repeat")->excludes("--duration");
 
@@ -188,6 +200,14 @@ std::optional<int> parse_arguments(int argc, char** argv, CliOptions& options)
                                "0.5, not '" + duration_text + "'");
         }
         options.duration_minutes = *minutes;
+    }
+    if (!stability_text.empty() || stability->count() > 0) {
+        const std::optional<double> minutes = parse_minutes(stability_text);
+        if (!minutes || *minutes <= 0.0 || *minutes > max_duration_minutes) {
+            return usage_error("--stability must be a number of minutes above 0 and up to 100000, such as 10 or "
+                               "0.5, not '" + stability_text + "'");
+        }
+        options.stability_minutes = *minutes;
     }
     if (quick_workload) {
         options.width = quick_width;

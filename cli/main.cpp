@@ -19,6 +19,7 @@
 #include "cli/output_files.h"
 #include "cli/report.h"
 #include "cli/series.h"
+#include "cli/stability_run.h"
 #include "cli/stop_signals.h"
 #include "cli/terminal.h"
 #include "history/file_system.h"
@@ -101,6 +102,51 @@ int verify(const CliOptions& options)
         print_verification(std::cout, check, config);
     }
     return check.outcome == Verification::verified ? 0 : 3;
+}
+
+// A stability test instead of a benchmark: exit 3 when any tile came out
+// wrong (also when stopped early), else 130 or 143 when stopped, else 0.
+int stability(const CliOptions& options)
+{
+    const BenchmarkConfig workload = requested_workload(options);
+    const KnownImage* known = find_known_image(workload);
+    if (known == nullptr) {
+        return usage_error("a stability test needs a workload whose image is known (the standard one or --quick), "
+                           "not " + describe_workload(workload));
+    }
+    install_stop_handlers();
+    SystemInfo info = probe_system_info();
+    probe_graphics_adapter(info);
+    const UsableProcessors usable = usable_processors();
+
+    const StabilityMode mode = options.per_core ? StabilityMode::core_by_core : StabilityMode::all_cores;
+    StabilityPlan plan = plan_stability(mode, options.stability_minutes * 60.0, workload, *known, usable,
+                                        options.threads);
+    const std::vector<std::int32_t> cores = probe_processor_cores();
+    for (std::size_t i = 0; i < plan.numbers.size(); ++i) {
+        if (plan.numbers[i] < cores.size()) {
+            plan.cores[i] = cores[plan.numbers[i]];
+        }
+    }
+    plan.fault = test_tile_fault();
+
+    BenchmarkEngine engine;
+    const StabilityOutcome outcome = run_stability_test(engine, std::move(plan), info, usable, stderr_is_terminal());
+    const StopSignalsBlocked blocked; // the test is over; report what it found
+    if (options.json) {
+        print_stability_json(std::cout, TESSARON_VERSION, info, usable, outcome);
+    } else {
+        print_stability(std::cout, info, usable, outcome);
+    }
+    std::cout.flush();
+    if (outcome.error_count > 0) {
+        return 3;
+    }
+    if (outcome.interrupted) {
+        std::cerr << "tessaron-cli: " << stop_reason() << ", the stability test ended early\n";
+        return stop_exit_status();
+    }
+    return 0;
 }
 
 int run(const CliOptions& options)
@@ -254,6 +300,9 @@ int main(int argc, char** argv)
     }
     if (!options.verify_path.empty()) {
         return tessaron::verify(options);
+    }
+    if (options.stability_minutes > 0.0) {
+        return tessaron::stability(options);
     }
     return tessaron::run(options);
 }

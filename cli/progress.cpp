@@ -51,7 +51,12 @@ ProgressDisplay::ProgressDisplay(bool terminal) : terminal_(terminal) {}
 
 void ProgressDisplay::update(const std::string& label, const ProgressSnapshot& snapshot)
 {
-    const std::string line = format_progress(label, snapshot);
+    const bool counted = !snapshot.preparing && snapshot.tile_count > 0;
+    show(format_progress(label, snapshot), counted ? fraction_done(snapshot) : -1.0);
+}
+
+void ProgressDisplay::show(const std::string& line, double fraction)
+{
     if (terminal_) {
         // Blanks over the rest of a longer previous line; no terminal escapes needed.
         const std::size_t pad = drawn_width_ > line.size() ? drawn_width_ - line.size() : 0;
@@ -60,10 +65,10 @@ void ProgressDisplay::update(const std::string& label, const ProgressSnapshot& s
         drawn_width_ = line.size();
         return;
     }
-    if (snapshot.preparing || snapshot.tile_count <= 0) {
+    if (fraction < 0.0) {
         return;
     }
-    const auto tenths = static_cast<std::int32_t>(fraction_done(snapshot) * 10.0);
+    const auto tenths = static_cast<std::int32_t>(fraction * 10.0);
     if (tenths > tenths_shown_) {
         tenths_shown_ = tenths;
         std::fprintf(stderr, "%s\n", line.c_str());

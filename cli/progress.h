@@ -34,6 +34,9 @@ class ProgressDisplay {
 public:
     explicit ProgressDisplay(bool terminal);
     void update(const std::string& label, const ProgressSnapshot& snapshot);
+    // Any line, with how far its task has come (0 to 1; below 0 for not yet
+    // begun): plain lines go out at every tenth.
+    void show(const std::string& line, double fraction);
     void finish(); // ends the redrawn line
 
 private:

@@ -167,13 +167,25 @@ std::string describe_cores(const SystemInfo& info)
     return text;
 }
 
-void print_summary(std::ostream& out, const SystemInfo& info, const UsableProcessors& usable,
-                   const std::vector<RunReport>& runs, bool standard_workload, const std::string& history_path)
+void print_machine(std::ostream& out, const SystemInfo& info, const UsableProcessors& usable)
 {
     out << "Processor    " << or_dash(info.cpu_name) << '\n' << "Cores        " << describe_cores(info) << '\n';
     if (const std::string limited = describe_usable(usable); !limited.empty()) {
         out << "Usable       " << limited << '\n';
     }
+}
+
+void print_machine_rest(std::ostream& out, const SystemInfo& info)
+{
+    out << "Clock        " << (info.clock_ghz > 0.0 ? fixed(info.clock_ghz, 2) + " GHz" : "-") << '\n'
+        << "Memory       " << (info.total_ram_mb > 0 ? std::to_string(info.total_ram_mb) + " MB" : "-") << '\n'
+        << "OS           " << or_dash(info.os_name) << '\n';
+}
+
+void print_summary(std::ostream& out, const SystemInfo& info, const UsableProcessors& usable,
+                   const std::vector<RunReport>& runs, bool standard_workload, const std::string& history_path)
+{
+    print_machine(out, info, usable);
     for (const RunReport& run : runs) {
         const std::int32_t workers = run.config.thread_count;
         if (run.multi_core && workers > usable.count) {
@@ -181,9 +193,7 @@ void print_summary(std::ostream& out, const SystemInfo& info, const UsableProces
                 << (usable.count == 1 ? "" : "s") << '\n';
         }
     }
-    out << "Clock        " << (info.clock_ghz > 0.0 ? fixed(info.clock_ghz, 2) + " GHz" : "-") << '\n'
-        << "Memory       " << (info.total_ram_mb > 0 ? std::to_string(info.total_ram_mb) + " MB" : "-") << '\n'
-        << "OS           " << or_dash(info.os_name) << '\n';
+    print_machine_rest(out, info);
     if (runs.empty()) {
         return;
     }
@@ -209,11 +219,10 @@ void print_summary(std::ostream& out, const SystemInfo& info, const UsableProces
     }
 }
 
-void print_json(std::ostream& out, const SystemInfo& info, const UsableProcessors& usable,
-                const std::vector<RunReport>& runs, bool standard_workload)
+nlohmann::json machine_json(const SystemInfo& info, const UsableProcessors& usable)
 {
     const std::string limit = thread_limit_name(usable.limit);
-    nlohmann::json machine = {
+    return {
         {"cpu_name", info.cpu_name},
         {"physical_cores", info.physical_cores},
         {"logical_threads", info.logical_threads},
@@ -232,6 +241,11 @@ void print_json(std::ostream& out, const SystemInfo& info, const UsableProcessor
         {"usable_threads", usable.count},
         {"thread_limit", limit.empty() ? nlohmann::json(nullptr) : nlohmann::json(limit)},
     };
+}
+
+void print_json(std::ostream& out, const SystemInfo& info, const UsableProcessors& usable,
+                const std::vector<RunReport>& runs, bool standard_workload)
+{
     nlohmann::json list = nlohmann::json::array();
     for (const RunReport& run : runs) {
         const PassReport& reported = run.reported();
@@ -278,7 +292,7 @@ void print_json(std::ostream& out, const SystemInfo& info, const UsableProcessor
         });
     }
     const nlohmann::json document = {
-        {"machine", std::move(machine)},
+        {"machine", machine_json(info, usable)},
         {"runs", std::move(list)},
         {"standard_workload", standard_workload},
     };

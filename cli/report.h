@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "bench/benchmark_engine.h"
 #include "bench/benchmark_result.h"
 #include "bench/image_check.h"
@@ -59,6 +61,14 @@ void print_summary(std::ostream& out, const SystemInfo& info, const UsableProces
 // {"machine": {...}, "runs": [...], "standard_workload": bool} on one document.
 void print_json(std::ostream& out, const SystemInfo& info, const UsableProcessors& usable,
                 const std::vector<RunReport>& runs, bool standard_workload);
+
+// The machine's first lines: processor, cores, and what limits a run's
+// workers, if anything; then the rest: clock, memory, operating system.
+void print_machine(std::ostream& out, const SystemInfo& info, const UsableProcessors& usable);
+void print_machine_rest(std::ostream& out, const SystemInfo& info);
+
+// The machine facts and the processors a run may use, as the JSON documents hold them.
+nlohmann::json machine_json(const SystemInfo& info, const UsableProcessors& usable);
 
 // "8 cores, 16 threads", "24 cores (8 performance + 16 efficiency), 32 threads, 2 packages".
 std::string describe_cores(const SystemInfo& info);

@@ -45,6 +45,11 @@ struct GraphicsAdapter {
 // Everything except the graphics adapter.
 SystemInfo probe_system_info();
 
+// The physical core of each logical processor, indexed by the processor's
+// number as the system shows it, -1 where not known. Cores are numbered from
+// 0 in the order of their package and their place in it.
+std::vector<std::int32_t> probe_processor_cores();
+
 // Picks, of the machine's adapters followed by extra (e.g. what the window's
 // graphics context reports), the one chosen by choose_graphics_adapter. Leaves
 // info untouched when none qualifies.

@@ -33,7 +33,7 @@ struct CoreKey {
 };
 
 // Each processor's core as sysfs shows its topology, by processor number.
-std::map<std::uint64_t, CoreKey> processor_cores(const fs::path& root)
+std::map<std::uint64_t, CoreKey> processor_core_keys(const fs::path& root)
 {
     std::map<std::uint64_t, CoreKey> cores;
     for (const auto& [number, cpu] : numbered_entries(below(root, "sys/devices/system/cpu"), "cpu")) {
@@ -273,12 +273,38 @@ void probe_graphics_adapter(SystemInfo& info, const std::vector<GraphicsAdapter>
     choose_graphics_adapter(info, adapters);
 }
 
+std::vector<std::int32_t> processor_cores(const fs::path& root)
+{
+    const std::map<std::uint64_t, CoreKey> processors = processor_core_keys(root);
+    // In the order of the numbers in the keys, not of their text: core 10 after core 9.
+    const auto number = [](const std::string& text) { return parse_unsigned(text).value_or(0); };
+    const auto before = [&](const CoreKey& a, const CoreKey& b) {
+        return std::tuple(number(a.package), number(a.cluster), number(a.core), a) <
+               std::tuple(number(b.package), number(b.cluster), number(b.core), b);
+    };
+    std::vector<CoreKey> keys;
+    for (const auto& [cpu, key] : processors)
+        keys.push_back(key);
+    std::sort(keys.begin(), keys.end(), before);
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    std::vector<std::int32_t> cores;
+    for (const auto& [cpu, key] : processors) {
+        if (cpu >= (1u << 16))
+            continue;
+        if (cores.size() <= cpu)
+            cores.resize(cpu + 1, -1);
+        const auto it = std::lower_bound(keys.begin(), keys.end(), key, before);
+        cores[cpu] = static_cast<std::int32_t>(it - keys.begin());
+    }
+    return cores;
+}
+
 SystemInfo probe_system_info(const fs::path& root, const LiveFacts& live)
 {
     SystemInfo info;
     const std::vector<CpuinfoBlock> cpuinfo = read_cpuinfo(root);
     info.cpu_name = cpu_brand(live.cpuid_brand, root);
-    const std::map<std::uint64_t, CoreKey> processors = processor_cores(root);
+    const std::map<std::uint64_t, CoreKey> processors = processor_core_keys(root);
     count_cores(processors, cpuinfo, info);
     info.logical_threads = count_logical_threads(live.hardware_threads, cpuinfo);
     info.clock_ghz = nominal_clock_ghz(root, cpuinfo);

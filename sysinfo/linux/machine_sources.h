@@ -31,6 +31,9 @@ LiveFacts read_live_facts();
 // files below root.
 SystemInfo probe_system_info(const std::filesystem::path& root, const LiveFacts& live);
 
+// probe_processor_cores from the topology below root.
+std::vector<std::int32_t> processor_cores(const std::filesystem::path& root);
+
 // cpuid_text unless it is empty or blank; else, on ARM, the board and its
 // cores (arm_processor_name); else "model name" of root/proc/cpuinfo. Leading
 // blanks removed.

@@ -5,6 +5,7 @@
 
 #include <dxgi.h>
 
+#include <bit>
 #include <cstring>
 
 #include "platform/windows/processor_records.h"
@@ -107,6 +108,30 @@ SystemInfo probe_system_info()
     info.os_name = read_os_name();
     info.computer_name = computer_name();
     return info;
+}
+
+std::vector<std::int32_t> probe_processor_cores()
+{
+    const ProcessorTopology topology = read_processor_records(query_processor_records());
+    // Processors are numbered across the groups in order.
+    std::vector<std::uint32_t> first_of_group;
+    std::uint32_t next = 0;
+    for (const std::uint64_t mask : topology.group_masks) {
+        first_of_group.push_back(next);
+        next += static_cast<std::uint32_t>(std::popcount(mask));
+    }
+    std::vector<std::int32_t> cores(next, -1);
+    for (std::size_t core = 0; core < topology.cores.size(); ++core) {
+        const ProcessorTopology::Core& record = topology.cores[core];
+        if (record.group >= first_of_group.size())
+            continue;
+        for (std::uint32_t bit = 0; bit < 64; ++bit) {
+            const std::uint32_t number = first_of_group[record.group] + bit;
+            if ((record.mask & (std::uint64_t{1} << bit)) && number < cores.size())
+                cores[number] = static_cast<std::int32_t>(core);
+        }
+    }
+    return cores;
 }
 
 void probe_graphics_adapter(SystemInfo& info, const std::vector<GraphicsAdapter>& extra)

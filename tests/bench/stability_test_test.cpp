@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "bench/known_image.h"
+#include "bench/stability_report.h"
 
 namespace tessaron {
 namespace {
@@ -92,6 +93,8 @@ TEST(StabilityTest, BothModesNameTheFaultyProcessorAndOnlyIt)
                                             make_usable_processors(usable.machine_threads, usable.permitted, std::nullopt));
         plan.fault = fault;
         faulty_processor = plan.numbers.back();
+        std::vector<std::string> log; // written by the run thread, read once it has ended
+        plan.log = [&log](const std::vector<std::string>& lines) { log.insert(log.end(), lines.begin(), lines.end()); };
         BenchmarkEngine engine;
         engine.start_stability(plan);
         ASSERT_TRUE(engine.stability_run());
@@ -116,6 +119,15 @@ TEST(StabilityTest, BothModesNameTheFaultyProcessorAndOnlyIt)
         if (mode == StabilityMode::core_by_core) {
             EXPECT_TRUE(state.round_seconds().has_value());
         }
+        // The log names the processor at every error and in the verdict, which comes last.
+        const std::string faulty_label = processor_label(state.plan(), state.processor_count() - 1);
+        const auto first_error = std::find_if(log.begin(), log.end(), [](const std::string& line) {
+            return line.rfind("[0:0", 0) == 0 && line.find("] ERROR: tile ") != std::string::npos;
+        });
+        ASSERT_NE(first_error, log.end());
+        EXPECT_NE(first_error->find(faulty_label), std::string::npos) << *first_error;
+        EXPECT_NE(log.back().find("verdict: ERRORS: "), std::string::npos) << log.back();
+        EXPECT_NE(log.back().find("on " + faulty_label + ": "), std::string::npos) << log.back();
     }
     faulty_processor = ~0u;
 }
@@ -130,6 +142,13 @@ TEST(StabilityTest, WithoutAFaultEveryTileChecksOut)
     EXPECT_GT(engine.stability().tiles_checked(), test_image().tiles.size()) << "more than one pass";
     EXPECT_EQ(engine.stability().error_count(), 0u);
     EXPECT_TRUE(engine.stability().errors().empty());
+    const std::string verdict = stability_verdict(engine.stability(), 30.0);
+    EXPECT_EQ(verdict, "no errors in " + grouped(engine.stability().tiles_checked()) + " tiles on " +
+                           std::to_string(plan.processors.size()) + " logical processor" +
+                           (plan.processors.size() == 1 ? "" : "s") + " in 0:30");
+    EXPECT_EQ(grouped(12480), "12 480");
+    EXPECT_EQ(grouped(1234567), "1 234 567");
+    EXPECT_EQ(grouped(999), "999");
 }
 
 TEST(StabilityTest, CancelEndsATestWithoutEndPromptlyAndABenchmarkFollows)

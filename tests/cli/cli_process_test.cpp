@@ -861,7 +861,20 @@ INSTANTIATE_TEST_SUITE_P(
                       BadArguments{{"--duration", "-3"}, "--duration"},
                       BadArguments{{"--duration", "1."}, "--duration"},
                       BadArguments{{"--duration", "ten"}, "--duration"},
-                      BadArguments{{"--duration", "100001"}, "--duration"}),
+                      BadArguments{{"--duration", "100001"}, "--duration"},
+                      BadArguments{{"--stability", "0"}, "--stability"},
+                      BadArguments{{"--stability", "-1"}, "--stability"},
+                      BadArguments{{"--stability", "soon"}, "--stability"},
+                      BadArguments{{"--stability"}, "--stability"},
+                      BadArguments{{"--per-core"}, "--stability"},
+                      BadArguments{{"--stability", "1", "--mode", "multi"}, "--mode"},
+                      BadArguments{{"--stability", "1", "--repeat", "2"}, "--repeat"},
+                      BadArguments{{"--stability", "1", "--duration", "2"}, "--duration"},
+                      BadArguments{{"--stability", "1", "--png", "@WORK@/x.png"}, "--png"},
+                      BadArguments{{"--stability", "1", "--rgba", "@WORK@/x.rgba"}, "--rgba"},
+                      BadArguments{{"--stability", "1", "--tile-work", "@WORK@/x.work"}, "--tile-work"},
+                      BadArguments{{"--stability", "1", "--verify", "@WORK@/existing.rgba"}, "--verify"},
+                      BadArguments{{"--stability", "1", "--size", "96x54"}, "image is known"}),
     [](const ::testing::TestParamInfo<BadArguments>& info) { return case_name(info.index, info.param.args); });
 
 TEST_F(CliRun, HelpAndVersionSucceed)
@@ -871,7 +884,7 @@ TEST_F(CliRun, HelpAndVersionSucceed)
     EXPECT_NE(help.out.find("3 an image was wrong"), std::string::npos) << help.out;
     for (const char* option : {"--mode", "--threads", "--size", "--spp", "--depth", "--quick", "--png", "--rgba",
                                "--json", "--no-record", "--history", "--version", "--verify", "--tile-work", "--repeat",
-                               "--duration"}) {
+                               "--duration", "--stability", "--per-core"}) {
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     }
     const Finished version = run(cli, {"--version"});
@@ -923,6 +936,87 @@ INSTANTIATE_TEST_SUITE_P(Cases, CliStopSignal,
                              }
                              return name;
                          });
+
+// A processor made faulty is named in both modes, and only it; without a
+// fault the test passes. The test builds' small workload: seconds each.
+TEST_F(CliRun, TheStabilityTestNamesTheFaultyProcessorAndRecordsNothing)
+{
+    if (thread_affinity().size() < 2) {
+        GTEST_SKIP() << "needs two processors";
+    }
+    const int faulty = thread_affinity()[1];
+    for (const bool per_core : {false, true}) {
+        for (const bool fault : {true, false}) {
+            SCOPED_TRACE(std::string(per_core ? "core by core" : "all cores") + (fault ? ", faulty" : ", sound"));
+            std::vector<std::string> args = {"--stability", "0.05", "--json"};
+            if (per_core) {
+                args.push_back("--per-core");
+            }
+            std::vector<std::string> environment;
+            if (fault) {
+                environment.push_back("TESSARON_TEST_FAULTY_CPU=" + std::to_string(faulty));
+            }
+            const Finished finished = run(test_workload_cli, args, environment);
+            EXPECT_EQ(finished.exit_code, fault ? 3 : 0) << finished.err;
+            const json document = json::parse(finished.out);
+            EXPECT_EQ(document["mode"], per_core ? "core by core" : "all cores");
+            EXPECT_EQ(document["version"], TESSARON_VERSION_TEXT);
+            ASSERT_GE(document["processors"].size(), 2u);
+            for (const json& processor : document["processors"]) {
+                EXPECT_GT(processor["tiles"].get<int>(), 0) << processor;
+                const bool named = fault && processor["logical_processor"] == faulty;
+                EXPECT_EQ(processor["errors"].get<int>() > 0, named) << processor;
+            }
+            EXPECT_EQ(document["errors"].empty(), !fault);
+            for (const json& error : document["errors"]) {
+                EXPECT_EQ(error["logical_processor"], faulty);
+            }
+            EXPECT_FALSE(document["samples"].empty());
+            // The log beside where the history would be, ending with the verdict.
+            const fs::path log = document["log"].get<std::string>();
+            EXPECT_EQ(log.parent_path(), root / "bin");
+            const std::vector<std::string> lines = lines_of(read_file(log));
+            ASSERT_FALSE(lines.empty());
+            EXPECT_NE(lines.back().find(fault ? "verdict: ERRORS: " : "verdict: no errors in "), std::string::npos)
+                << lines.back();
+            fs::remove(log);
+            EXPECT_TRUE(nothing_recorded());
+        }
+    }
+}
+
+TEST_F(CliRun, AStoppedStabilityTestEndsPromptlyWithWhatItFound)
+{
+    const struct {
+        int signal_number;
+        bool fault;
+        int exit_code;
+    } cases[] = {{SIGINT, false, 130}, {SIGTERM, false, 143}, {SIGINT, true, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(sigabbrev_np(c.signal_number) + std::string(c.fault ? ", faulty" : ""));
+        std::vector<std::string> environment;
+        if (c.fault) {
+            environment.push_back("TESSARON_TEST_FAULTY_CPU=" + std::to_string(thread_affinity().front()));
+        }
+        Process process = start(test_workload_cli, {"--stability", "60", "--per-core"}, environment);
+        const auto deadline = std::chrono::steady_clock::now() + process_timeout;
+        while (process.stderr_so_far().find("tiles checked") == std::string::npos &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const auto sent = std::chrono::steady_clock::now();
+        process.send(c.signal_number);
+        const Finished finished = process.wait();
+        EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(10));
+        EXPECT_EQ(finished.exit_code, c.exit_code) << finished.err;
+        EXPECT_NE(finished.out.find("stopped before its time"), std::string::npos) << finished.out;
+        EXPECT_NE(finished.out.find(c.fault ? "Verdict      ERRORS: " : "Verdict      no errors in "),
+                  std::string::npos)
+            << finished.out;
+        EXPECT_TRUE(nothing_recorded());
+    }
+}
 
 TEST_F(CliRun, ASeriesCutShortRecordsNothing)
 {

@@ -345,6 +345,40 @@ TEST_F(CliRun, JsonHoldsTheWindowsMachineFacts)
     EXPECT_LE(run["load_balance"].get<double>(), 1.0);
 }
 
+// Each worker of the stability test is bound to its processor (a group and a
+// number), so a processor made faulty is named, and only it.
+TEST_F(CliRun, TheStabilityTestNamesTheFaultyProcessor)
+{
+    SYSTEM_INFO system{};
+    GetSystemInfo(&system);
+    if (system.dwNumberOfProcessors < 2) {
+        GTEST_SKIP() << "needs two processors";
+    }
+    const struct {
+        bool per_core;
+        bool fault;
+    } cases[] = {{true, true}, {false, true}, {false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.per_core ? "core by core" : "all cores") + (c.fault ? ", faulty" : ", sound"));
+        SetEnvironmentVariableW(L"TESSARON_TEST_FAULTY_CPU", c.fault ? L"1" : nullptr);
+        std::vector<std::string> args = {"--stability", "0.05", "--json"};
+        if (c.per_core) {
+            args.push_back("--per-core");
+        }
+        const Finished finished = run(test_workload_cli, args);
+        SetEnvironmentVariableW(L"TESSARON_TEST_FAULTY_CPU", nullptr);
+        EXPECT_EQ(finished.exit_code, c.fault ? 3u : 0u) << finished.err;
+        const json document = json::parse(finished.out);
+        ASSERT_GE(document["processors"].size(), 2u);
+        for (const json& processor : document["processors"]) {
+            EXPECT_GT(processor["tiles"].get<int>(), 0) << processor;
+            EXPECT_EQ(processor["errors"].get<int>() > 0, c.fault && processor["logical_processor"] == 1) << processor;
+        }
+        EXPECT_TRUE(fs::exists(fs::path(document["log"].get<std::string>())));
+        EXPECT_FALSE(fs::exists(history()));
+    }
+}
+
 // The Windows build renders the very images the Linux build does: they check
 // out against the same known fingerprints.
 TEST_F(CliRun, ImagesAreVerifiedAgainstTheKnownImagesOfEveryPlatform)

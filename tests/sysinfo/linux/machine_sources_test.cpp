@@ -120,6 +120,20 @@ TEST(ProbeSystemInfo, PackagesAndCoresOfTwoKinds)
     }
 }
 
+TEST(ProcessorCores, EachProcessorsCoreInPackageAndCoreOrder)
+{
+    using Cores = std::vector<std::int32_t>;
+    // Pairs of processors share the performance cores (core ids 0, 4, 8, ...).
+    Cores hybrid;
+    for (int cpu = 0; cpu < 16; ++cpu)
+        hybrid.push_back(cpu / 2);
+    for (int cpu = 16; cpu < 32; ++cpu)
+        hybrid.push_back(cpu - 8);
+    EXPECT_EQ(linux_sources::processor_cores(fixtures / "hybrid-x86"), hybrid);
+    EXPECT_EQ(linux_sources::processor_cores(fixtures / "two-sockets"), (Cores{0, 1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_EQ(linux_sources::processor_cores(fixtures / "does-not-exist"), Cores{});
+}
+
 TEST(ProcFiles, ProcessorListsAsTheKernelWritesThemAndDamaged)
 {
     using List = std::vector<std::uint64_t>;

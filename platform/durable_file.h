@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+
+namespace tessaron {
+
+// Opens file for appending text (created when missing, its folder too),
+// whatever characters its path holds; null when it cannot be opened.
+std::FILE* open_for_appending(const std::filesystem::path& file);
+
+// Writes what the stream holds through to the disk, as far as the system
+// allows: after it returns true, a crash or a power cut keeps what was
+// written so far.
+bool flush_to_disk(std::FILE* stream);
+
+} // namespace tessaron
