@@ -43,6 +43,13 @@ std::int32_t count_tiles(const BenchmarkConfig& config)
 
 } // namespace
 
+std::string describe_workload(const BenchmarkConfig& config)
+{
+    return std::to_string(config.width) + "x" + std::to_string(config.height) + ", " +
+           std::to_string(config.samples_per_pixel) + (config.samples_per_pixel == 1 ? " sample" : " samples") +
+           ", depth " + std::to_string(config.max_depth);
+}
+
 std::vector<Tile> make_tiles(std::int32_t width, std::int32_t height, std::int32_t tile_size)
 {
     std::vector<Tile> tiles;
@@ -298,7 +305,10 @@ void BenchmarkEngine::run_stability()
         }
         pool.wait_idle();
     }
-    log(events.finish(*stability_, seconds(), cancel_requested.load()));
+    const double ran = seconds();
+    log(events.finish(*stability_, ran, cancel_requested.load()));
+    stability_->cut_short_.store(cancel_requested.load());
+    stability_->ended_ns_.store(static_cast<std::int64_t>(ran * 1e9));
     running.exchange(false);
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -35,6 +36,9 @@ struct Tile {
     std::int32_t width = 0;
     std::int32_t height = 0;
 };
+
+// "1920x1080, 128 samples, depth 50".
+std::string describe_workload(const BenchmarkConfig& config);
 
 // Row-major tiles of at most tile_size square covering the image; none when
 // any argument is below 1.

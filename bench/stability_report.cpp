@@ -73,6 +73,20 @@ std::string describe_plan(const StabilityPlan& plan)
            (plan.duration_seconds > 0.0 ? format_duration(plan.duration_seconds) : std::string("until stopped"));
 }
 
+std::vector<std::string> stability_log_header(const StabilityPlan& plan, const std::string& start_date,
+                                              const std::vector<std::string>& machine_lines)
+{
+    std::vector<std::string> lines = {"Tessaron stability test: " + describe_plan(plan),
+                                      "Workload     " + describe_workload(plan.workload),
+                                      "Started      " + start_date};
+    lines.insert(lines.end(), machine_lines.begin(), machine_lines.end());
+    std::string processors = "Processors  ";
+    for (std::size_t i = 0; i < plan.processors.size(); ++i)
+        processors += " " + std::to_string(i < plan.numbers.size() ? plan.numbers[i] : plan.processors[i].number);
+    lines.push_back(processors);
+    return lines;
+}
+
 std::vector<std::string> StabilityEvents::poll(const StabilityState& state, double seconds,
                                                const std::function<std::string()>& readings)
 {

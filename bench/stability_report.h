@@ -27,6 +27,11 @@ std::string stability_verdict(const StabilityState& state, double seconds);
 // processors, until stopped".
 std::string describe_plan(const StabilityPlan& plan);
 
+// The first lines of a test's log: what is tested, when it began, the
+// machine (machine_lines, as the caller describes it) and the processors.
+std::vector<std::string> stability_log_header(const StabilityPlan& plan, const std::string& start_date,
+                                              const std::vector<std::string>& machine_lines);
+
 // Turns what a running test finds into the lines of its log, each stamped
 // with the time since the test began: every turn of core-by-core mode, the
 // errors (the first hundred in full, then how many more each minute), a

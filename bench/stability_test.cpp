@@ -69,6 +69,8 @@ void StabilityState::reset(StabilityPlan plan)
     current_.store(-1);
     round_.store(0);
     round_ns_.store(-1);
+    ended_ns_.store(-1);
+    cut_short_.store(false);
     workers_done_.store(0);
     next_tile_.store(0);
 }
@@ -129,6 +131,12 @@ std::vector<StabilityError> StabilityState::errors() const
 std::optional<double> StabilityState::round_seconds() const
 {
     const std::int64_t ns = round_ns_.load(std::memory_order_relaxed);
+    return ns >= 0 ? std::optional<double>(static_cast<double>(ns) * 1e-9) : std::nullopt;
+}
+
+std::optional<double> StabilityState::ended_seconds() const
+{
+    const std::int64_t ns = ended_ns_.load();
     return ns >= 0 ? std::optional<double>(static_cast<double>(ns) * 1e-9) : std::nullopt;
 }
 

@@ -108,6 +108,9 @@ public:
     // Core by core: how long one round over every processor takes, once the
     // first batch has shown the pace.
     std::optional<double> round_seconds() const;
+    // How long the test ran, once it has ended; whether a cancel ended it early.
+    std::optional<double> ended_seconds() const;
+    bool cut_short() const { return cut_short_.load(); }
 
 private:
     friend class BenchmarkEngine;
@@ -135,6 +138,8 @@ private:
     std::atomic<std::int32_t> current_{-1};
     std::atomic<std::int64_t> round_{0};
     std::atomic<std::int64_t> round_ns_{-1};
+    std::atomic<std::int64_t> ended_ns_{-1};
+    std::atomic<bool> cut_short_{false};
     std::atomic<std::int32_t> workers_done_{0};
     alignas(128) std::atomic<std::uint64_t> next_tile_{0}; // all cores: the pass and tile to take next
 };

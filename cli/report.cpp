@@ -106,13 +106,6 @@ void RunReport::summarise()
     median = usable.empty() ? median_pass(scores) : usable[median_pass(usable_scores)];
 }
 
-std::string describe_workload(const BenchmarkConfig& config)
-{
-    return std::to_string(config.width) + "x" + std::to_string(config.height) + ", " +
-           std::to_string(config.samples_per_pixel) + (config.samples_per_pixel == 1 ? " sample" : " samples") +
-           ", depth " + std::to_string(config.max_depth);
-}
-
 std::string describe_check(const ImageCheck& check, const BenchmarkConfig& config)
 {
     switch (check.outcome) {

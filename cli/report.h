@@ -45,9 +45,6 @@ struct RunReport {
 
 inline constexpr char custom_workload_note[] = "custom workload: score not comparable";
 
-// "1920x1080, 128 samples, depth 50".
-std::string describe_workload(const BenchmarkConfig& config);
-
 // "image verified", "IMAGE WRONG: 2 of 2040 tiles differ (first: tile 7 at 224,0)" or, for a workload
 // whose image is not known, "image not verified: no known image for this workload".
 std::string describe_check(const ImageCheck& check, const BenchmarkConfig& config);

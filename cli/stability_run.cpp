@@ -51,20 +51,12 @@ std::vector<std::string> lines_of(const std::string& text)
     return lines;
 }
 
-// The log's first lines: what is tested, on what machine, on which processors.
-std::vector<std::string> log_header(const StabilityPlan& plan, const std::string& start_date, const SystemInfo& info,
-                                    const UsableProcessors& usable)
+// The machine as the report's first lines describe it.
+std::vector<std::string> machine_lines(const SystemInfo& info, const UsableProcessors& usable)
 {
     std::ostringstream out;
-    out << "Tessaron stability test: " << describe_plan(plan) << '\n'
-        << "Workload     " << describe_workload(plan.workload) << '\n'
-        << "Started      " << start_date << '\n';
     print_machine(out, info, usable);
     print_machine_rest(out, info);
-    out << "Processors  ";
-    for (std::size_t i = 0; i < plan.processors.size(); ++i)
-        out << ' ' << plan.numbers[i];
-    out << '\n';
     return lines_of(out.str());
 }
 
@@ -111,7 +103,7 @@ StabilityOutcome run_stability_test(BenchmarkEngine& engine, StabilityPlan plan,
     StabilityLog log(results_folder(), outcome.start_date);
     outcome.log_path = log.path();
     if (log.is_open()) {
-        log.write(log_header(plan, outcome.start_date, info, usable));
+        log.write(stability_log_header(plan, outcome.start_date, machine_lines(info, usable)));
         plan.log = [&log](const std::vector<std::string>& lines) { log.write(lines); };
         plan.readings = [] { return readings_text(sample_now(0.0)); };
     } else {

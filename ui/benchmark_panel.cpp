@@ -8,6 +8,7 @@
 #include "platform/processors.h"
 #include "ui/panels.h"
 #include "ui/render_preview.h"
+#include "ui/stability_panel.h"
 #include "ui/theme.h"
 
 namespace tessaron {
@@ -183,6 +184,8 @@ void draw_benchmark_panel(AppState& state)
             state.run_both_active = false;
         }
     }
+
+    draw_stability_controls(state, running || started);
 }
 
 void draw_score_panel(AppState& state, ImFont* score_font)

@@ -7,7 +7,10 @@
 
 #include <imgui.h>
 
+#include "bench/benchmark_result.h"
+#include "bench/stability_report.h"
 #include "ui/panels.h"
+#include "ui/stability_panel.h"
 #include "ui/theme.h"
 
 namespace tessaron {
@@ -153,8 +156,7 @@ void draw_progress(AppState& state, ImFont* mono_font)
     const bool running = engine.running.load();
     const std::int32_t tiles_done = engine.tiles_done.load();
     const std::int32_t tile_count = engine.tile_count.load();
-    const float fraction =
-        tile_count != 0 ? static_cast<float>(tiles_done) / static_cast<float>(tile_count) : 0.0f;
+    float fraction = tile_count != 0 ? static_cast<float>(tiles_done) / static_cast<float>(tile_count) : 0.0f;
 
     double elapsed = 0.0;
     if (running) {
@@ -166,12 +168,25 @@ void draw_progress(AppState& state, ImFont* mono_font)
         elapsed = engine.result.time_seconds;
     }
 
+    char line[160];
+    if (engine.stability_run()) {
+        // A stability test goes over the image again and again: its progress is its time.
+        const StabilityState& test = engine.stability();
+        const double duration = test.plan().duration_seconds;
+        const std::string time = running ? stability_progress_text(state)
+                                         : format_duration(test.ended_seconds().value_or(0.0)) +
+                                               (test.cut_short() ? ", stopped" : "");
+        std::snprintf(line, sizeof line, "%s tiles checked  |  %s errors  |  %s",
+                      grouped(test.tiles_checked()).c_str(), grouped(test.error_count()).c_str(), time.c_str());
+        fraction = running && duration > 0.0 ? static_cast<float>(std::min(1.0, elapsed / duration)) : 1.0f;
+    } else {
+        std::snprintf(line, sizeof line, "%d / %d tiles  |  %.1f%%  |  %.1fs", tiles_done, tile_count,
+                      static_cast<double>(fraction * 100.0f), elapsed);
+    }
+
     if (running || fraction > 0.0f) {
         if (mono_font != nullptr)
             ImGui::PushFont(mono_font);
-        char line[128];
-        std::snprintf(line, sizeof line, "%d / %d tiles  |  %.1f%%  |  %.1fs", tiles_done, tile_count,
-                      static_cast<double>(fraction * 100.0f), elapsed);
         ImGui::TextColored(ImVec4(0.7f, 0.7f, 0.7f, 1.0f), "%s", line);
         if (mono_font != nullptr)
             ImGui::PopFont();
