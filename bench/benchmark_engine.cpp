@@ -340,7 +340,8 @@ void BenchmarkEngine::stability_worker(const KnownImage& known)
         if (!bind(processor)) {
             return;
         }
-        while (!cancel_requested.load() && !past_deadline()) {
+        // Every processor checks one tile at least, however short the test.
+        for (bool first = true; !cancel_requested.load() && (first || !past_deadline()); first = false) {
             const std::uint64_t next = state.next_tile_.fetch_add(1, std::memory_order_relaxed);
             check_tile(static_cast<std::int32_t>(next % count), static_cast<std::int64_t>(next / count) + 1, worker,
                        processor, known, hash, scratch);

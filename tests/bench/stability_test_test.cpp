@@ -134,12 +134,18 @@ TEST(StabilityTest, BothModesNameTheFaultyProcessorAndOnlyIt)
 
 TEST(StabilityTest, WithoutAFaultEveryTileChecksOut)
 {
+    // Until cancelled, once it has gone over the image twice: however slow the build.
     StabilityPlan plan =
-        plan_stability(StabilityMode::all_cores, 0.5, test_workload(), test_image(), usable_processors());
+        plan_stability(StabilityMode::all_cores, 0.0, test_workload(), test_image(), usable_processors());
     BenchmarkEngine engine;
     engine.start_stability(plan);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (engine.stability().tiles_checked() <= 2 * test_image().tiles.size() &&
+           std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    engine.cancel();
     wait_until_ended(engine);
-    EXPECT_GT(engine.stability().tiles_checked(), test_image().tiles.size()) << "more than one pass";
+    EXPECT_GT(engine.stability().tiles_checked(), 2 * test_image().tiles.size());
     EXPECT_EQ(engine.stability().error_count(), 0u);
     EXPECT_TRUE(engine.stability().errors().empty());
     const std::string verdict = stability_verdict(engine.stability(), 30.0);
