@@ -51,6 +51,19 @@ UsableProcessors make_usable_processors(std::int32_t machine_threads, std::vecto
     return usable;
 }
 
+std::string thread_limit_reason(ThreadLimit limit)
+{
+    switch (limit) {
+    case ThreadLimit::affinity:
+        return "processor affinity of this process";
+    case ThreadLimit::cpu_limit:
+        return std::string("CPU limit of this ") + cpu_limit_holder();
+    case ThreadLimit::none:
+        break;
+    }
+    return {};
+}
+
 std::int32_t usable_thread_count()
 {
     return usable_processors().count;

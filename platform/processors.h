@@ -39,6 +39,10 @@ std::string thread_limit_name(ThreadLimit limit);
 // (Windows); empty for none.
 std::string thread_limit_reason(ThreadLimit limit);
 
+// What sets a CPU limit on this system, as the reason names it: "container"
+// on Linux, "job" on Windows.
+const char* cpu_limit_holder();
+
 struct UsableProcessors {
     // The processors the process may run on, in group and number order.
     std::vector<LogicalProcessor> permitted;

@@ -14,7 +14,7 @@ out=build-fuzz-machine
 mkdir -p "$out/corpus"
 clang++ -std=c++20 -g -O1 -ffp-contract=off -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
   -I. sysinfo/system_info.cpp sysinfo/linux/proc_files.cpp sysinfo/linux/machine_sources.cpp \
-  sysinfo/linux/arm_processor.cpp platform/linux/cgroup.cpp tests/sysinfo/fuzz_machine_facts.cpp \
+  sysinfo/linux/arm_processor.cpp platform/linux/cgroup.cpp platform/text_file.cpp tests/sysinfo/fuzz_machine_facts.cpp \
   -o "$out/fuzz_machine_facts"
 
 cd "$out"

@@ -73,27 +73,7 @@ else
 fi
 [ -x "$program" ] || [ -f "$program" ] || fail "no $program (the test-workload window needs a build with tests)"
 
-source tests/xvfb_session.sh tessaron_screenshots
-source tests/app/window_checks.sh
-# Pixels from the screen itself, so that no test program is needed.
-screen_pixel=import_pixel
-import_pixel() { import -window root -crop "1x1+$1+$2" -depth 8 txt:- | awk -F'[()]' 'NR == 2 { print $2 }' | tr -d ' '; }
-
-start_xvfb
-if [ "$os" = windows ]; then
-  # The prefix's desktop keeps the display of its server's first program.
-  wineserver -k 2>/dev/null || true
-  wineserver -w
-  if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    wine wineboot --init >/dev/null 2>&1 || fail "cannot make the Wine prefix"
-    # The version the program is made for, which the machine facts name.
-    wine winecfg -v win10 >/dev/null 2>&1 || fail "cannot set the prefix's Windows version"
-  fi
-  fonts=$(winepath -u 'C:\windows\Fonts' 2>/dev/null)
-  cp /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf "$fonts/segoeui.ttf"
-  cp /usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf "$fonts/consola.ttf"
-  trap 'cleanup; wineserver -k 2>/dev/null || true' EXIT
-fi
+source tools/screenshot-session.sh tessaron_screenshots
 
 # From a copy in the work folder: an empty history, and the run recorded there.
 cp "$program" "$work/"

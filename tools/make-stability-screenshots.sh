@@ -43,24 +43,7 @@ else
 fi
 [ -f "$program" ] || fail "no $program: build with tests first (tools/test.sh, tools/test-windows.sh)"
 
-source tests/xvfb_session.sh tessaron_stability_screenshots
-source tests/app/window_checks.sh
-screen_pixel=import_pixel
-import_pixel() { import -window root -crop "1x1+$1+$2" -depth 8 txt:- | awk -F'[()]' 'NR == 2 { print $2 }' | tr -d ' '; }
-
-start_xvfb
-if [ "$os" = windows ]; then
-  wineserver -k 2>/dev/null || true
-  wineserver -w
-  if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    wine wineboot --init >/dev/null 2>&1 || fail "cannot make the Wine prefix"
-    wine winecfg -v win10 >/dev/null 2>&1 || fail "cannot set the prefix's Windows version"
-  fi
-  fonts=$(winepath -u 'C:\windows\Fonts' 2>/dev/null)
-  cp /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf "$fonts/segoeui.ttf"
-  cp /usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf "$fonts/consola.ttf"
-  trap 'cleanup; wineserver -k 2>/dev/null || true' EXIT
-fi
+source tools/screenshot-session.sh tessaron_stability_screenshots
 
 cp "$program" "$work/"
 (cd "$work" && TESSARON_TEST_FAULTY_CPU=1 exec "${run[@]}" "./$(basename "$program")" >"$work/stdout" 2>"$work/stderr") &

@@ -1,9 +1,8 @@
 #include "platform/linux/cgroup.h"
+#include "platform/text_file.h"
 
 #include <algorithm>
 #include <charconv>
-#include <fstream>
-#include <iterator>
 
 namespace tessaron::linux_cgroup {
 namespace fs = std::filesystem;
@@ -77,17 +76,6 @@ std::string unescape(std::string_view text)
     return out;
 }
 
-std::optional<std::string> read_text(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        return std::nullopt;
-    return text;
-}
-
 fs::path below(const fs::path& root, std::string_view absolute)
 {
     return root / fs::path(absolute).relative_path();
@@ -97,11 +85,11 @@ fs::path below(const fs::path& root, std::string_view absolute)
 std::optional<double> folder_limit(const fs::path& folder, bool v2)
 {
     if (v2) {
-        const std::optional<std::string> text = read_text(folder / "cpu.max");
+        const std::optional<std::string> text = read_text_file(folder / "cpu.max");
         return text ? parse_cpu_max(*text) : std::nullopt;
     }
-    const std::optional<std::string> quota = read_text(folder / "cpu.cfs_quota_us");
-    const std::optional<std::string> period = read_text(folder / "cpu.cfs_period_us");
+    const std::optional<std::string> quota = read_text_file(folder / "cpu.cfs_quota_us");
+    const std::optional<std::string> period = read_text_file(folder / "cpu.cfs_period_us");
     return quota && period ? parse_cfs_limit(*quota, *period) : std::nullopt;
 }
 
@@ -231,8 +219,8 @@ std::optional<double> cpu_limit(const fs::path& root, std::string_view proc_self
 
 std::optional<double> read_cpu_limit(const fs::path& root)
 {
-    const std::optional<std::string> membership = read_text(below(root, "/proc/self/cgroup"));
-    const std::optional<std::string> mountinfo = read_text(below(root, "/proc/self/mountinfo"));
+    const std::optional<std::string> membership = read_text_file(below(root, "/proc/self/cgroup"));
+    const std::optional<std::string> mountinfo = read_text_file(below(root, "/proc/self/mountinfo"));
     if (!membership || !mountinfo)
         return std::nullopt;
     return cpu_limit(root, *membership, *mountinfo);

@@ -78,17 +78,9 @@ std::uint32_t processor_number(const LogicalProcessor& processor)
     return processor.number;
 }
 
-std::string thread_limit_reason(ThreadLimit limit)
+const char* cpu_limit_holder()
 {
-    switch (limit) {
-    case ThreadLimit::affinity:
-        return "processor affinity of this process";
-    case ThreadLimit::cpu_limit:
-        return "CPU limit of this container";
-    case ThreadLimit::none:
-        break;
-    }
-    return {};
+    return "container";
 }
 
 bool bind_current_thread(std::span<const LogicalProcessor> processors)

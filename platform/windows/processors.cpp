@@ -110,17 +110,9 @@ std::uint32_t processor_number(const LogicalProcessor& processor)
     return before + processor.number;
 }
 
-std::string thread_limit_reason(ThreadLimit limit)
+const char* cpu_limit_holder()
 {
-    switch (limit) {
-    case ThreadLimit::affinity:
-        return "processor affinity of this process";
-    case ThreadLimit::cpu_limit:
-        return "CPU limit of this job";
-    case ThreadLimit::none:
-        break;
-    }
-    return {};
+    return "job";
 }
 
 std::vector<LogicalProcessor> current_thread_processors()

@@ -1,9 +1,9 @@
 #include "sysinfo/linux/proc_files.h"
 
+#include "platform/text_file.h"
+
 #include <algorithm>
 #include <charconv>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <system_error>
 
@@ -17,13 +17,7 @@ fs::path below(const fs::path& root, std::string_view relative)
 
 std::optional<std::string> read_file(const fs::path& file)
 {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        return std::nullopt;
-    return text;
+    return read_text_file(file);
 }
 
 std::string_view trim(std::string_view text)
