@@ -50,8 +50,12 @@ count_of() {
   pixels "$1" "$2" "$3" "$4" | awk -v r="$5" -v g="$6" -v b="$7" '$3 == r && $4 == g && $5 == b { n++ } END { print n + 0 }'
 }
 
-# The left column below the "SCORE" title, where the scores stand.
-score_pixels() { count_of 280 180 172 690 "$@"; }
+# The left column below the "SCORE" title, where the scores stand: the title
+# follows the Stability Test button, whose fill (26, 77, 71) ends above it.
+score_top() {
+  pixels 1 800 195 150 | awk '$3 == 26 && $4 == 77 && $5 == 71 { last = $2 } END { print last + 45 }'
+}
+score_pixels() { count_of 280 180 172 "$score_y" "$@"; }
 teal=(0 212 170)
 red=(242 64 64)
 
@@ -100,6 +104,8 @@ close_program() {
 start_xvfb
 start_program
 screenshot idle
+score_y=$(score_top)
+[ "$score_y" -gt 600 ] || fail "the Stability Test button was not found"
 [ "$(score_pixels "${teal[@]}")" -eq 0 ] || fail "teal in the score area before any run"
 press_start_button single
 
