@@ -236,7 +236,7 @@ nlohmann::json machine_json(const SystemInfo& info, const UsableProcessors& usab
     };
 }
 
-void print_json(std::ostream& out, const SystemInfo& info, const UsableProcessors& usable,
+void print_json(std::ostream& out, const std::string& version, const SystemInfo& info, const UsableProcessors& usable,
                 const std::vector<RunReport>& runs, bool standard_workload)
 {
     nlohmann::json list = nlohmann::json::array();
@@ -285,6 +285,7 @@ void print_json(std::ostream& out, const SystemInfo& info, const UsableProcessor
         });
     }
     const nlohmann::json document = {
+        {"version", version},
         {"machine", machine_json(info, usable)},
         {"runs", std::move(list)},
         {"standard_workload", standard_workload},
