@@ -10,6 +10,7 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench/benchmark_engine.h"
@@ -17,6 +18,7 @@
 #include "bench/known_image.h"
 #include "bench/standard_workload.h"
 #include "cli/arguments.h"
+#include "cli/compare.h"
 #include "cli/output_files.h"
 #include "cli/report.h"
 #include "cli/series.h"
@@ -298,6 +300,9 @@ int run(const CliOptions& options)
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && std::string_view(argv[1]) == "compare") {
+        return tessaron::run_compare(argc - 1, argv + 1, tessaron::standard_config(1));
+    }
     tessaron::CliOptions options;
     if (const std::optional<int> exit_code = tessaron::parse_arguments(argc, argv, options)) {
         return *exit_code;
