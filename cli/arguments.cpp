@@ -90,7 +90,13 @@ std::optional<int> parse_arguments(int argc, char** argv, CliOptions& options)
                  "tessaron-cli"};
     app.set_version_flag("--version", "tessaron-cli " TESSARON_VERSION);
     app.footer("Exit status: 0 done, 1 an output could not be written, 2 bad arguments, "
-               "3 an image was wrong (or a stability test found a wrong tile), 130 interrupted, 143 terminated.");
+               "3 an image was wrong (or a stability test found a wrong tile), 130 interrupted, 143 terminated.\n\n"
+               "tessaron-cli compare FILE[=LABEL]... ranks the results of many machines (the runner's --json "
+               "outputs and history.json files) by score per mode; see tessaron-cli compare --help.\n\n"
+               "Environment: TESSARON_HISTORY_DIR names the folder of history.json (its lock and the stability "
+               "tests' logs go beside it) instead of the program's folder or the user's data folder; the runner "
+               "records nothing, and says so, when that folder does not exist (a container whose volume is not "
+               "mounted).");
 
     std::string mode_text;
     std::string threads_text;

@@ -6,9 +6,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench/benchmark_engine.h"
@@ -16,6 +18,7 @@
 #include "bench/known_image.h"
 #include "bench/standard_workload.h"
 #include "cli/arguments.h"
+#include "cli/compare.h"
 #include "cli/output_files.h"
 #include "cli/report.h"
 #include "cli/series.h"
@@ -23,6 +26,7 @@
 #include "cli/stop_signals.h"
 #include "cli/terminal.h"
 #include "history/file_system.h"
+#include "history/history_location.h"
 #include "history/result_history.h"
 #include "platform/processors.h"
 #include "sysinfo/system_info.h"
@@ -51,6 +55,20 @@ std::string record(const BenchmarkResult& result, const SystemInfo& info)
     entry.threads = result.threads;
     ResultHistory history;
     return history.append(entry) ? std::string() : history.last_error();
+}
+
+// The folder that TESSARON_HISTORY_DIR names is never made: in a container it
+// is a volume, and without one the container's own files are thrown away.
+bool history_folder_present()
+{
+    const std::filesystem::path folder = history_directory_from_environment();
+    std::error_code error;
+    if (folder.empty() || std::filesystem::is_directory(folder, error)) {
+        return true;
+    }
+    std::cerr << "tessaron-cli: there is no folder " << folder.string() << " (" << history_directory_variable
+              << ") to keep the history in: the results are not recorded; mount a volume there to keep them\n";
+    return false;
 }
 
 int interrupted(const SeriesPlan& plan)
@@ -170,6 +188,8 @@ int run(const CliOptions& options)
                   << "); it is not recorded\n";
     }
 
+    const bool record_here = standard && options.record && history_folder_present();
+
     // Every hardware thread the process may use, and no more: a run crammed
     // onto fewer processors, or throttled by a CPU limit, measures that.
     const UsableProcessors usable = usable_processors();
@@ -216,7 +236,7 @@ int run(const CliOptions& options)
         }
         // One entry per mode: its median pass, exactly as it was measured.
         const PassReport& median = report->reported();
-        if (standard && options.record && median.check.outcome != Verification::wrong) {
+        if (record_here && median.check.outcome != Verification::wrong) {
             const StopSignalsBlocked blocked; // the history file is never left half-written
             const std::string problem = record(median.result, info);
             report->recorded = problem.empty();
@@ -235,7 +255,7 @@ int run(const CliOptions& options)
 
     const StopSignalsBlocked blocked; // the run is complete; finish what it produced
     if (options.json) {
-        print_json(std::cout, info, usable, runs, standard);
+        print_json(std::cout, TESSARON_VERSION, info, usable, runs, standard);
     } else {
         print_summary(std::cout, info, usable, runs, standard, history_file_path().string());
     }
@@ -280,6 +300,9 @@ int run(const CliOptions& options)
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && std::string_view(argv[1]) == "compare") {
+        return tessaron::run_compare(argc - 1, argv + 1, tessaron::standard_config(1));
+    }
     tessaron::CliOptions options;
     if (const std::optional<int> exit_code = tessaron::parse_arguments(argc, argv, options)) {
         return *exit_code;

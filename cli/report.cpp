@@ -1,5 +1,7 @@
 #include "cli/report.h"
 
+#include "cli/text_table.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -236,7 +238,7 @@ nlohmann::json machine_json(const SystemInfo& info, const UsableProcessors& usab
     };
 }
 
-void print_json(std::ostream& out, const SystemInfo& info, const UsableProcessors& usable,
+void print_json(std::ostream& out, const std::string& version, const SystemInfo& info, const UsableProcessors& usable,
                 const std::vector<RunReport>& runs, bool standard_workload)
 {
     nlohmann::json list = nlohmann::json::array();
@@ -285,6 +287,7 @@ void print_json(std::ostream& out, const SystemInfo& info, const UsableProcessor
         });
     }
     const nlohmann::json document = {
+        {"version", version},
         {"machine", machine_json(info, usable)},
         {"runs", std::move(list)},
         {"standard_workload", standard_workload},
@@ -309,33 +312,7 @@ void print_history(std::ostream& out, const ResultHistory& history)
                         std::to_string(it->resolution_w) + "x" + std::to_string(it->resolution_h),
                         std::to_string(it->samples), or_dash(it->cpu)});
     }
-    std::vector<std::size_t> widths(header.size());
-    for (std::size_t c = 0; c < header.size(); ++c) {
-        widths[c] = header[c].size();
-        for (const auto& row : rows) {
-            widths[c] = std::max(widths[c], row[c].size());
-        }
-    }
-    const auto print_row = [&](const std::vector<std::string>& row) {
-        std::string line;
-        for (std::size_t c = 0; c < row.size(); ++c) {
-            const bool last = c + 1 == row.size();
-            line += row[c];
-            if (!last) {
-                line.append(widths[c] - row[c].size() + 2, ' ');
-            }
-        }
-        out << line << '\n';
-    };
-    print_row(header);
-    std::size_t rule = 0;
-    for (std::size_t w : widths) {
-        rule += w + 2;
-    }
-    out << std::string(std::min<std::size_t>(rule - 2, 120), '-') << '\n';
-    for (const auto& row : rows) {
-        print_row(row);
-    }
+    print_table(out, header, rows);
     out << entries.size() << (entries.size() == 1 ? " result" : " results") << " in " << history.path().string()
         << '\n';
 }

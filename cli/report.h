@@ -55,8 +55,8 @@ std::string describe_check(const ImageCheck& check, const BenchmarkConfig& confi
 void print_summary(std::ostream& out, const SystemInfo& info, const UsableProcessors& usable,
                    const std::vector<RunReport>& runs, bool standard_workload, const std::string& history_path);
 
-// {"machine": {...}, "runs": [...], "standard_workload": bool} on one document.
-void print_json(std::ostream& out, const SystemInfo& info, const UsableProcessors& usable,
+// {"version": "...", "machine": {...}, "runs": [...], "standard_workload": bool} on one document.
+void print_json(std::ostream& out, const std::string& version, const SystemInfo& info, const UsableProcessors& usable,
                 const std::vector<RunReport>& runs, bool standard_workload);
 
 // The machine's first lines: processor, cores, and what limits a run's

@@ -2,6 +2,7 @@
 
 #include "history/file_system.h"
 
+#include <cstdlib>
 #include <system_error>
 #include <utility>
 
@@ -62,8 +63,24 @@ fs::path executable_directory()
 
 bool executable_installed() { return installed_in(executable_directory(), file_system::installation_folders()); }
 
+fs::path history_directory_from_environment()
+{
+#ifdef _WIN32
+    const wchar_t* value = _wgetenv(L"TESSARON_HISTORY_DIR");
+#else
+    const char* value = std::getenv(history_directory_variable);
+#endif
+    if (value == nullptr || *value == 0)
+        return {};
+    std::error_code error;
+    fs::path directory = fs::absolute(fs::path(value), error);
+    return error ? fs::path(value) : directory;
+}
+
 HistoryLocation history_location()
 {
+    if (fs::path directory = history_directory_from_environment(); !directory.empty())
+        return HistoryLocation{directory / "history.json", {}};
     return locate_history(executable_directory(), file_system::user_data_directory(), executable_installed(),
                           file_system::directory_writable);
 }

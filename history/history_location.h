@@ -23,6 +23,14 @@ HistoryLocation locate_history(const std::filesystem::path& executable_directory
                                const std::filesystem::path& data_directory, bool installed,
                                const std::function<bool(const std::filesystem::path&)>& writable);
 
+// The environment variable that names the folder of the history for every
+// program, instead of the rules above: a container points it at its volume.
+inline constexpr char history_directory_variable[] = "TESSARON_HISTORY_DIR";
+
+// The folder that TESSARON_HISTORY_DIR names, made absolute against the
+// current directory; empty when the variable is not set or empty.
+std::filesystem::path history_directory_from_environment();
+
 // The folder of the running executable; "." when it cannot be told.
 std::filesystem::path executable_directory();
 

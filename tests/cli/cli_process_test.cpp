@@ -750,6 +750,34 @@ TEST_F(CliRun, RecordingKeepsTheRunsAlreadyStored)
     EXPECT_EQ(stored["runs"][2]["score"], standard["runs"][1]["score"]);
 }
 
+// A container points TESSARON_HISTORY_DIR at its volume; without the volume
+// the folder is not there, and the results are printed but not recorded.
+TEST_F(CliRun, TheHistoryDirIsWhereRunsAreRecordedAndIsNeverMade)
+{
+    const fs::path data = root / "data";
+    fs::create_directory(data);
+    const Finished recorded =
+        run(test_workload_cli, {"--mode", "multi", "--json"}, {"TESSARON_HISTORY_DIR=" + data.string()});
+    ASSERT_EQ(recorded.exit_code, 0) << recorded.err;
+    EXPECT_EQ(json::parse(recorded.out)["runs"][0]["recorded"], true);
+    EXPECT_EQ(json::parse(read_file(data / "history.json"))["runs"].size(), 1u);
+    EXPECT_TRUE(nothing_recorded()) << "neither beside the program nor in the user's folder";
+
+    const fs::path missing = root / "volume";
+    const Finished unrecorded =
+        run(test_workload_cli, {"--mode", "multi", "--json"}, {"TESSARON_HISTORY_DIR=" + missing.string()});
+    ASSERT_EQ(unrecorded.exit_code, 0) << unrecorded.err;
+    const json document = json::parse(unrecorded.out);
+    EXPECT_EQ(document["runs"][0]["recorded"], false);
+    EXPECT_EQ(document["version"], TESSARON_VERSION_TEXT);
+    EXPECT_NE(unrecorded.err.find("tessaron-cli: there is no folder " + missing.string() +
+                                  " (TESSARON_HISTORY_DIR) to keep the history in: the results are not recorded"),
+              std::string::npos)
+        << unrecorded.err;
+    EXPECT_FALSE(fs::exists(missing));
+    EXPECT_TRUE(nothing_recorded());
+}
+
 // A run whose result cannot be stored must not pass for a success.
 TEST_F(CliRun, AFailedRecordIsReportedAndTheResultStillShown)
 {

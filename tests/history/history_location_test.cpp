@@ -292,6 +292,29 @@ TEST(HistoryLocation, TheConfiguredInstallFoldersHoldInstalledCopies)
 }
 #endif
 
+TEST(HistoryLocation, TessaronHistoryDirChoosesTheFolderWhenSetAndNotEmpty)
+{
+    const auto executable = file_system::executable_path();
+    ASSERT_TRUE(executable.has_value());
+    const fs::path beside = executable->parent_path() / "history.json";
+    const std::string absolute = (fs::temp_directory_path() / "fleet").string();
+    const struct {
+        const char* value;
+        fs::path file;
+    } cases[] = {
+        {absolute.c_str(), fs::path(absolute) / "history.json"},
+        {"results", fs::current_path() / "results" / "history.json"},
+        {"", beside},
+        {nullptr, beside},
+    };
+    for (const auto& c : cases) {
+        const EnvironmentVariable directory(history_directory_variable, c.value);
+        const HistoryLocation location = history_location();
+        EXPECT_EQ(location.file, c.file) << (c.value ? c.value : "(unset)");
+        EXPECT_TRUE(location.carry_over.empty());
+    }
+}
+
 TEST(HistoryLocation, TestProgramsDirectoryIsWritable)
 {
     const auto executable = file_system::executable_path();
