@@ -74,6 +74,53 @@ void print_series(std::ostream& out, const RunReport& run)
     }
 }
 
+void print_runs(std::ostream& out, const ResultHistory& history)
+{
+    const std::vector<HistoryEntry>& entries = history.entries();
+    if (entries.empty()) {
+        out << "No results stored in " << history.path().string() << '\n';
+        return;
+    }
+    const std::vector<std::string> header = {"Date", "Type", "Score", "Time (s)", "Threads", "Resolution",
+                                             "Samples", "CPU"};
+    std::vector<std::vector<std::string>> rows;
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+        rows.push_back({or_dash(it->date), or_dash(it->type), std::to_string(it->score), fixed(it->time_seconds, 2),
+                        std::to_string(it->threads),
+                        std::to_string(it->resolution_w) + "x" + std::to_string(it->resolution_h),
+                        std::to_string(it->samples), or_dash(it->cpu)});
+    }
+    std::vector<std::size_t> widths(header.size());
+    for (std::size_t c = 0; c < header.size(); ++c) {
+        widths[c] = header[c].size();
+        for (const auto& row : rows) {
+            widths[c] = std::max(widths[c], row[c].size());
+        }
+    }
+    const auto print_row = [&](const std::vector<std::string>& row) {
+        std::string line;
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            const bool last = c + 1 == row.size();
+            line += row[c];
+            if (!last) {
+                line.append(widths[c] - row[c].size() + 2, ' ');
+            }
+        }
+        out << line << '\n';
+    };
+    print_row(header);
+    std::size_t rule = 0;
+    for (std::size_t w : widths) {
+        rule += w + 2;
+    }
+    out << std::string(std::min<std::size_t>(rule - 2, 120), '-') << '\n';
+    for (const auto& row : rows) {
+        print_row(row);
+    }
+    out << entries.size() << (entries.size() == 1 ? " result" : " results") << " in " << history.path().string()
+        << '\n';
+}
+
 } // namespace
 
 void RunReport::summarise()
@@ -245,51 +292,13 @@ void print_json(std::ostream& out, const SystemInfo& info, const std::vector<Run
     out << document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
 }
 
-void print_history(std::ostream& out, const ResultHistory& history)
+void print_history(std::ostream& out, const ResultHistory& history,
+                   const std::vector<std::filesystem::path>& kept_aside)
 {
-    const std::vector<HistoryEntry>& entries = history.entries();
-    if (entries.empty()) {
-        out << "No results stored in " << history.path().string() << '\n';
-        return;
+    print_runs(out, history);
+    for (const std::filesystem::path& kept : kept_aside) {
+        out << "Kept aside   " << kept.string() << " (could not be read; its runs are not shown)\n";
     }
-    const std::vector<std::string> header = {"Date", "Type", "Score", "Time (s)", "Threads", "Resolution",
-                                             "Samples", "CPU"};
-    std::vector<std::vector<std::string>> rows;
-    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
-        rows.push_back({or_dash(it->date), or_dash(it->type), std::to_string(it->score), fixed(it->time_seconds, 2),
-                        std::to_string(it->threads),
-                        std::to_string(it->resolution_w) + "x" + std::to_string(it->resolution_h),
-                        std::to_string(it->samples), or_dash(it->cpu)});
-    }
-    std::vector<std::size_t> widths(header.size());
-    for (std::size_t c = 0; c < header.size(); ++c) {
-        widths[c] = header[c].size();
-        for (const auto& row : rows) {
-            widths[c] = std::max(widths[c], row[c].size());
-        }
-    }
-    const auto print_row = [&](const std::vector<std::string>& row) {
-        std::string line;
-        for (std::size_t c = 0; c < row.size(); ++c) {
-            const bool last = c + 1 == row.size();
-            line += row[c];
-            if (!last) {
-                line.append(widths[c] - row[c].size() + 2, ' ');
-            }
-        }
-        out << line << '\n';
-    };
-    print_row(header);
-    std::size_t rule = 0;
-    for (std::size_t w : widths) {
-        rule += w + 2;
-    }
-    out << std::string(std::min<std::size_t>(rule - 2, 120), '-') << '\n';
-    for (const auto& row : rows) {
-        print_row(row);
-    }
-    out << entries.size() << (entries.size() == 1 ? " result" : " results") << " in " << history.path().string()
-        << '\n';
 }
 
 void print_history_json(std::ostream& out, const ResultHistory& history)
