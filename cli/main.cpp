@@ -288,6 +288,7 @@ int show_history(const CliOptions& options)
 
 int main(int argc, char** argv)
 {
+    const tessaron::Utf8Console console;
     tessaron::CliOptions options;
     if (const std::optional<int> exit_code = tessaron::parse_arguments(argc, argv, options)) {
         return *exit_code;

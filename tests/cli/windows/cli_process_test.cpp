@@ -837,4 +837,64 @@ TEST_F(CliRun, ADamagedHistoryIsKeptAsideSaidAtOnceAndListed)
     EXPECT_EQ(lines[4], "Kept aside   " + kept.string() + " (could not be read; its runs are not shown)");
 }
 
+// What the runner writes reaches a console as the text it is, whatever the
+// folder is called, and the console's code page is as it was afterwards.
+// Read back from the console's screen, not from a pipe.
+TEST_F(CliRun, AConsoleShowsAPathWithAccentsAsItIs)
+{
+    const OwnConsole console;
+    ASSERT_TRUE(console.attached());
+    const fs::path folder = root / L"T\u00ebst F\u00f6lder";
+    fs::create_directory(folder);
+    const fs::path exe = folder / cli.filename();
+    fs::copy_file(cli, exe);
+
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    const HANDLE screen = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                      &inherit, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(screen, INVALID_HANDLE_VALUE);
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (!GetConsoleScreenBufferInfo(screen, &info)) {
+        CloseHandle(screen);
+        // Wine's console works only with a display: the window checks run this one in theirs.
+        GTEST_SKIP() << "this console has no screen to read back";
+    }
+    const DWORD cells = static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwSize.Y);
+    DWORD done = 0;
+    FillConsoleOutputCharacterW(screen, L' ', cells, COORD{0, 0}, &done);
+    SetConsoleCursorPosition(screen, COORD{0, 0});
+    const UINT code_page = GetConsoleOutputCP();
+
+    const HANDLE in = inheritable_file("NUL", GENERIC_READ, OPEN_EXISTING);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = in;
+    startup.hStdOutput = screen;
+    startup.hStdError = screen;
+    std::wstring command_line = quoted(exe.wstring()) + L" --history";
+    PROCESS_INFORMATION created{};
+    ASSERT_TRUE(CreateProcessW(exe.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0, nullptr, work().c_str(),
+                               &startup, &created))
+        << GetLastError();
+    CloseHandle(created.hThread);
+    EXPECT_EQ(WaitForSingleObject(created.hProcess, 40000), WAIT_OBJECT_0);
+    DWORD exit_code = 1;
+    GetExitCodeProcess(created.hProcess, &exit_code);
+    CloseHandle(created.hProcess);
+    CloseHandle(in);
+    EXPECT_EQ(exit_code, 0u);
+
+    std::wstring shown(cells, L' ');
+    DWORD read = 0;
+    const bool readable = ReadConsoleOutputCharacterW(screen, shown.data(), cells, COORD{0, 0}, &read) != 0;
+    CloseHandle(screen);
+    ASSERT_TRUE(readable) << GetLastError();
+    // Rows one after another: a line longer than the console is wide goes on in the next.
+    shown.resize(read);
+    const std::wstring expected = L"No results stored in " + (folder / "history.json").wstring();
+    EXPECT_NE(shown.find(expected), std::wstring::npos) << fs::path(shown.substr(0, 240)).string();
+    EXPECT_EQ(GetConsoleOutputCP(), code_page) << "the console's code page was not put back";
+}
+
 } // namespace
