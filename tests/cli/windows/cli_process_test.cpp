@@ -897,4 +897,25 @@ TEST_F(CliRun, AConsoleShowsAPathWithAccentsAsItIs)
     EXPECT_EQ(GetConsoleOutputCP(), code_page) << "the console's code page was not put back";
 }
 
+// The runner's manifest, read from the built program as Windows reads it.
+TEST(RunnerResources, ManifestAsksForLongPathsAndNoElevation)
+{
+    const fs::path exe = (test_program_directory() / TESSARON_CLI).lexically_normal();
+    const HMODULE module =
+        LoadLibraryExW(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    ASSERT_NE(module, nullptr) << exe;
+    const HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24)); // RT_MANIFEST
+    std::string manifest;
+    if (found != nullptr) {
+        manifest.assign(static_cast<const char*>(LockResource(LoadResource(module, found))),
+                        SizeofResource(module, found));
+    }
+    FreeLibrary(module);
+    EXPECT_NE(manifest.find("<longPathAware xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">"
+                            "true</longPathAware>"),
+              std::string::npos)
+        << manifest;
+    EXPECT_NE(manifest.find("level=\"asInvoker\""), std::string::npos);
+}
+
 } // namespace
