@@ -111,18 +111,20 @@ struct Finished {
 class Process {
 public:
     // Without a console of its own unless it is to share the caller's, which
-    // console stop requests need.
+    // console stop requests need. Its output goes to files in io, or, when
+    // given, to screen, an inheritable handle of the shared console.
     Process(const fs::path& exe, const std::vector<std::string>& args, const fs::path& cwd, const fs::path& io,
-            bool share_console)
-        : out_path(io / "stdout"), err_path(io / "stderr")
+            bool share_console, HANDLE screen = nullptr)
+        : out_path(screen == nullptr ? io / "stdout" : fs::path()),
+          err_path(screen == nullptr ? io / "stderr" : fs::path())
     {
         std::wstring command_line = quoted(exe.wstring());
         for (const std::string& arg : args) {
             command_line += L" " + quoted(fs::path(arg).wstring());
         }
         const HANDLE in = inheritable_file("NUL", GENERIC_READ, OPEN_EXISTING);
-        const HANDLE out = inheritable_file(out_path, GENERIC_WRITE, CREATE_ALWAYS);
-        const HANDLE err = inheritable_file(err_path, GENERIC_WRITE, CREATE_ALWAYS);
+        const HANDLE out = screen == nullptr ? inheritable_file(out_path, GENERIC_WRITE, CREATE_ALWAYS) : screen;
+        const HANDLE err = screen == nullptr ? inheritable_file(err_path, GENERIC_WRITE, CREATE_ALWAYS) : screen;
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         startup.dwFlags = STARTF_USESTDHANDLES;
@@ -149,7 +151,7 @@ public:
             ADD_FAILURE() << "cannot start " << exe << ": error " << error;
         }
         for (const HANDLE handle : {in, out, err}) {
-            if (handle != INVALID_HANDLE_VALUE) {
+            if (handle != INVALID_HANDLE_VALUE && handle != screen) {
                 CloseHandle(handle);
             }
         }
@@ -190,10 +192,12 @@ public:
         GetExitCodeProcess(process, &finished.exit_code);
         CloseHandle(process);
         process = nullptr;
-        wait_until_closed(out_path);
-        wait_until_closed(err_path);
-        finished.out = read_file(out_path);
-        finished.err = read_file(err_path);
+        if (!out_path.empty()) {
+            wait_until_closed(out_path);
+            wait_until_closed(err_path);
+            finished.out = read_file(out_path);
+            finished.err = read_file(err_path);
+        }
         return finished;
     }
 
@@ -865,25 +869,8 @@ TEST_F(CliRun, AConsoleShowsAPathWithAccentsAsItIs)
     SetConsoleCursorPosition(screen, COORD{0, 0});
     const UINT code_page = GetConsoleOutputCP();
 
-    const HANDLE in = inheritable_file("NUL", GENERIC_READ, OPEN_EXISTING);
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = in;
-    startup.hStdOutput = screen;
-    startup.hStdError = screen;
-    std::wstring command_line = quoted(exe.wstring()) + L" --history";
-    PROCESS_INFORMATION created{};
-    ASSERT_TRUE(CreateProcessW(exe.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0, nullptr, work().c_str(),
-                               &startup, &created))
-        << GetLastError();
-    CloseHandle(created.hThread);
-    EXPECT_EQ(WaitForSingleObject(created.hProcess, 40000), WAIT_OBJECT_0);
-    DWORD exit_code = 1;
-    GetExitCodeProcess(created.hProcess, &exit_code);
-    CloseHandle(created.hProcess);
-    CloseHandle(in);
-    EXPECT_EQ(exit_code, 0u);
+    const Finished finished = Process(exe, {"--history"}, work(), root / "io", true, screen).wait();
+    EXPECT_EQ(finished.exit_code, 0u);
 
     std::wstring shown(cells, L' ');
     DWORD read = 0;
@@ -894,7 +881,7 @@ TEST_F(CliRun, AConsoleShowsAPathWithAccentsAsItIs)
     shown.resize(read);
     const std::wstring expected = L"No results stored in " + (folder / "history.json").wstring();
     EXPECT_NE(shown.find(expected), std::wstring::npos) << fs::path(shown.substr(0, 240)).string();
-    EXPECT_EQ(GetConsoleOutputCP(), code_page) << "the console's code page was not put back";
+    EXPECT_EQ(GetConsoleOutputCP(), code_page) << "the console's code page changed";
 }
 
 // The runner's manifest, read from the built program as Windows reads it.
