@@ -6,6 +6,7 @@
 #include <CLI/CLI.hpp>
 
 #include "bench/standard_workload.h"
+#include "cli/messages.h"
 
 namespace tessaron {
 namespace {
@@ -73,7 +74,7 @@ std::optional<std::int32_t> parse_count(const std::string& text, std::int64_t ma
 
 int usage_error(const std::string& message)
 {
-    std::cerr << "tessaron-cli: " << message << "\nRun with --help for more information.\n";
+    print_message(message + "\nRun with --help for more information.");
     return 2;
 }
 
@@ -89,8 +90,9 @@ std::optional<int> parse_arguments(int argc, char** argv, CliOptions& options)
                  "multi-core run on every hardware thread the process may use; standard runs are recorded in the history.",
                  "tessaron-cli"};
     app.set_version_flag("--version", "tessaron-cli " TESSARON_VERSION);
-    app.footer("Exit status: 0 done, 1 an output could not be written, 2 bad arguments, "
-               "3 an image was wrong (or a stability test found a wrong tile), 130 interrupted, 143 terminated.\n\n"
+    app.footer("Exit status: 0 done, 1 an output or the history could not be written (or, to list it, read), "
+               "2 bad arguments, 3 an image was wrong (or a stability test found a wrong tile), 130 interrupted, "
+               "143 terminated.\n\n"
                "tessaron-cli compare FILE[=LABEL]... ranks the results of many machines (the runner's --json "
                "outputs and history.json files) by score per mode; see tessaron-cli compare --help.\n\n"
                "Environment: TESSARON_HISTORY_DIR names the folder of history.json (its lock and the stability "
@@ -171,6 +173,14 @@ std::optional<int> parse_arguments(int argc, char** argv, CliOptions& options)
         return usage_error(message);
     }
     options.record = !no_record;
+    // An empty name would be quietly skipped: the file asked for never appears.
+    for (const auto& [name, path] : {std::pair{"--verify", &options.verify_path}, std::pair{"--png", &options.png_path},
+                                     std::pair{"--rgba", &options.rgba_path},
+                                     std::pair{"--tile-work", &options.tile_work_path}}) {
+        if (app.count(name) > 0 && path->empty()) {
+            return usage_error(std::string(name) + " needs a file name, not an empty one");
+        }
+    }
 
     if (!mode_text.empty()) {
         if (mode_text == "single") {

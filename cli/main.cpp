@@ -19,6 +19,7 @@
 #include "bench/standard_workload.h"
 #include "cli/arguments.h"
 #include "cli/compare.h"
+#include "cli/messages.h"
 #include "cli/output_files.h"
 #include "cli/report.h"
 #include "cli/series.h"
@@ -42,9 +43,26 @@ bool is_standard(const BenchmarkConfig& config)
            config.tile_size == standard.tile_size;
 }
 
-// Exactly what the window stores for a finished run. Empty when it was
-// stored, else why not.
-std::string record(const BenchmarkResult& result, const SystemInfo& info)
+// The shared history as the runner uses it: a stop request ends any wait
+// for it at once, and a wait that lasts is said.
+ResultHistory runner_history()
+{
+    ResultHistory history;
+    WaitLimits limits;
+    limits.stop = stop_requested;
+    limits.waiting = [](const std::string& what) { print_message("waiting: " + what); };
+    history.set_wait_limits(std::move(limits));
+    return history;
+}
+
+struct Recorded {
+    bool stored = false;
+    std::string problem; // why not
+    std::vector<KeptAside> kept_aside;
+};
+
+// Exactly what the window stores for a finished run.
+Recorded record(const BenchmarkResult& result, const SystemInfo& info)
 {
     HistoryEntry entry;
     entry.date = result.date;
@@ -53,8 +71,9 @@ std::string record(const BenchmarkResult& result, const SystemInfo& info)
     entry.score = result.score;
     entry.time_seconds = result.time_seconds;
     entry.threads = result.threads;
-    ResultHistory history;
-    return history.append(entry) ? std::string() : history.last_error();
+    ResultHistory history = runner_history();
+    const bool stored = history.append(entry);
+    return {stored, stored ? std::string() : history.last_error(), history.kept_aside()};
 }
 
 // The folder that TESSARON_HISTORY_DIR names is never made: in a container it
@@ -66,16 +85,16 @@ bool history_folder_present()
     if (folder.empty() || std::filesystem::is_directory(folder, error)) {
         return true;
     }
-    std::cerr << "tessaron-cli: there is no folder " << folder.string() << " (" << history_directory_variable
-              << ") to keep the history in: the results are not recorded; mount a volume there to keep them\n";
+    print_message("there is no folder " + folder.string() + " (" + history_directory_variable +
+                  ") to keep the history in: the results are not recorded; mount a volume there to keep them");
     return false;
 }
 
 int interrupted(const SeriesPlan& plan)
 {
     const bool series = plan.repeat > 1 || plan.duration_seconds > 0.0;
-    std::cerr << "tessaron-cli: " << stop_reason()
-              << (series ? ", the cut-short series is not recorded\n" : ", the cancelled run is not recorded\n");
+    print_message(std::string(stop_reason()) +
+                  (series ? ", the cut-short series is not recorded" : ", the cancelled run is not recorded"));
     return stop_exit_status();
 }
 
@@ -161,7 +180,7 @@ int stability(const CliOptions& options)
         return 3;
     }
     if (outcome.interrupted) {
-        std::cerr << "tessaron-cli: " << stop_reason() << ", the stability test ended early\n";
+        print_message(std::string(stop_reason()) + ", the stability test ended early");
         return stop_exit_status();
     }
     return 0;
@@ -184,8 +203,7 @@ int run(const CliOptions& options)
     BenchmarkConfig config = requested_workload(options);
     const bool standard = is_standard(config);
     if (!standard) {
-        std::cerr << "tessaron-cli: " << custom_workload_note << " (" << describe_workload(config)
-                  << "); it is not recorded\n";
+        print_message(std::string(custom_workload_note) + " (" + describe_workload(config) + "); it is not recorded");
     }
 
     const bool record_here = standard && options.record && history_folder_present();
@@ -218,7 +236,7 @@ int run(const CliOptions& options)
             return interrupted(plan);
         }
         if (!report) {
-            std::cerr << "tessaron-cli: the engine did not finish the run\n";
+            print_message("the engine did not finish the run");
             return 1;
         }
         const std::string kind = multi_core ? "multi-core" : "single-core";
@@ -228,21 +246,31 @@ int run(const CliOptions& options)
         if (wrong > 0) {
             image_wrong = true;
             const std::string passes = std::to_string(report->passes.size());
-            std::cerr << "tessaron-cli: "
-                      << (report->passes.size() == 1 ? "the " + kind + " run's image is wrong"
-                                                     : std::to_string(wrong) + " of " + passes + " " + kind +
-                                                           " passes rendered a wrong image")
-                      << (standard && options.record ? "; a wrong image is never recorded" : "") << '\n';
+            print_message((report->passes.size() == 1 ? "the " + kind + " run's image is wrong"
+                                                      : std::to_string(wrong) + " of " + passes + " " + kind +
+                                                            " passes rendered a wrong image") +
+                          (standard && options.record ? "; a wrong image is never recorded" : ""));
         }
         // One entry per mode: its median pass, exactly as it was measured.
         const PassReport& median = report->reported();
         if (record_here && median.check.outcome != Verification::wrong) {
-            const StopSignalsBlocked blocked; // the history file is never left half-written
-            const std::string problem = record(median.result, info);
-            report->recorded = problem.empty();
-            if (!report->recorded) {
-                std::cerr << "tessaron-cli: the result could not be stored in " << history_file_path().string()
-                          << ": " << problem << '\n';
+            Recorded recorded;
+            {
+                const StopSignalsBlocked blocked; // the history file is never left half-written
+                recorded = record(median.result, info);
+            }
+            // Said at once: the runs of a damaged file are out of sight from now on.
+            for (const KeptAside& kept : recorded.kept_aside) {
+                print_message(describe_kept_aside(kept, true));
+            }
+            report->recorded = recorded.stored;
+            if (!recorded.stored && stop_exit_status() != 0) {
+                print_message(std::string(stop_reason()) + " while waiting for the history, the " + kind +
+                              " result is not recorded");
+                return stop_exit_status();
+            }
+            if (!recorded.stored) {
+                print_message("the " + kind + " result could not be stored: " + recorded.problem);
                 record_failed = true;
             }
         }
@@ -263,7 +291,7 @@ int run(const CliOptions& options)
 
     int status = image_wrong ? 3 : record_failed ? 1 : 0;
     const auto output_failed = [&status](const std::string& problem) {
-        std::cerr << "tessaron-cli: " << problem << '\n';
+        print_message(problem);
         if (status == 0) {
             status = 1;
         }
@@ -295,11 +323,39 @@ int run(const CliOptions& options)
     return status;
 }
 
+// The stored runs. A file that cannot be read now (another program has it)
+// is no empty history: nothing is listed then, and the exit status says so;
+// neither is one that cannot be read at all, for a script (--json).
+int show_history(const CliOptions& options)
+{
+    install_stop_handlers();
+    ResultHistory history = runner_history();
+    history.load();
+    if (stop_requested()) {
+        print_message(std::string(stop_reason()) + ", the history is not listed");
+        return stop_exit_status();
+    }
+    if (history.file_in_use() || (options.json && !history.load_problem().empty())) {
+        print_message(history.load_problem());
+        return 1;
+    }
+    if (!history.load_problem().empty()) {
+        print_message(history.load_problem() + "; it is kept aside, not written over, when a run is next recorded");
+    }
+    if (options.json) {
+        print_history_json(std::cout, history);
+    } else {
+        print_history(std::cout, history, file_system::kept_aside_files(history.path()));
+    }
+    return 0;
+}
+
 } // namespace
 } // namespace tessaron
 
 int main(int argc, char** argv)
 {
+    const tessaron::Utf8Console console;
     if (argc > 1 && std::string_view(argv[1]) == "compare") {
         return tessaron::run_compare(argc - 1, argv + 1, tessaron::standard_config(1));
     }
@@ -308,18 +364,7 @@ int main(int argc, char** argv)
         return *exit_code;
     }
     if (options.show_history) {
-        tessaron::ResultHistory history;
-        history.load();
-        if (!history.load_problem().empty()) {
-            std::cerr << "tessaron-cli: " << history.load_problem()
-                      << "; it is kept aside, not written over, when a run is next recorded\n";
-        }
-        if (options.json) {
-            tessaron::print_history_json(std::cout, history);
-        } else {
-            tessaron::print_history(std::cout, history);
-        }
-        return 0;
+        return tessaron::show_history(options);
     }
     if (!options.verify_path.empty()) {
         return tessaron::verify(options);

@@ -87,6 +87,27 @@ void print_series(std::ostream& out, const RunReport& run)
     }
 }
 
+void print_runs(std::ostream& out, const ResultHistory& history)
+{
+    const std::vector<HistoryEntry>& entries = history.entries();
+    if (entries.empty()) {
+        out << "No results stored in " << history.path().string() << '\n';
+        return;
+    }
+    const std::vector<std::string> header = {"Date", "Type", "Score", "Time (s)", "Threads", "Resolution",
+                                             "Samples", "CPU"};
+    std::vector<std::vector<std::string>> rows;
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+        rows.push_back({or_dash(it->date), or_dash(it->type), std::to_string(it->score), fixed(it->time_seconds, 2),
+                        std::to_string(it->threads),
+                        std::to_string(it->resolution_w) + "x" + std::to_string(it->resolution_h),
+                        std::to_string(it->samples), or_dash(it->cpu)});
+    }
+    print_table(out, header, rows);
+    out << entries.size() << (entries.size() == 1 ? " result" : " results") << " in " << history.path().string()
+        << '\n';
+}
+
 } // namespace
 
 void RunReport::summarise()
@@ -296,25 +317,13 @@ void print_json(std::ostream& out, const std::string& version, const SystemInfo&
     out << document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
 }
 
-void print_history(std::ostream& out, const ResultHistory& history)
+void print_history(std::ostream& out, const ResultHistory& history,
+                   const std::vector<std::filesystem::path>& kept_aside)
 {
-    const std::vector<HistoryEntry>& entries = history.entries();
-    if (entries.empty()) {
-        out << "No results stored in " << history.path().string() << '\n';
-        return;
+    print_runs(out, history);
+    for (const std::filesystem::path& kept : kept_aside) {
+        out << "Kept aside   " << kept.string() << " (could not be read; its runs are not shown)\n";
     }
-    const std::vector<std::string> header = {"Date", "Type", "Score", "Time (s)", "Threads", "Resolution",
-                                             "Samples", "CPU"};
-    std::vector<std::vector<std::string>> rows;
-    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
-        rows.push_back({or_dash(it->date), or_dash(it->type), std::to_string(it->score), fixed(it->time_seconds, 2),
-                        std::to_string(it->threads),
-                        std::to_string(it->resolution_w) + "x" + std::to_string(it->resolution_h),
-                        std::to_string(it->samples), or_dash(it->cpu)});
-    }
-    print_table(out, header, rows);
-    out << entries.size() << (entries.size() == 1 ? " result" : " results") << " in " << history.path().string()
-        << '\n';
 }
 
 void print_history_json(std::ostream& out, const ResultHistory& history)

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -76,8 +77,10 @@ void print_verification(std::ostream& out, const ImageCheck& check, const Benchm
 // {"verified": bool, "wrong_tiles": [...]}.
 void print_verification_json(std::ostream& out, const ImageCheck& check);
 
-// The stored runs as a table, newest first, or a line saying there are none.
-void print_history(std::ostream& out, const ResultHistory& history);
+// The stored runs as a table, newest first, or a line saying there are none;
+// then the files kept aside beside the history, whose runs are not shown.
+void print_history(std::ostream& out, const ResultHistory& history,
+                   const std::vector<std::filesystem::path>& kept_aside = {});
 
 // {"path": "...", "runs": [...]}: the file's path and its runs as stored,
 // oldest first, with the members of the file.

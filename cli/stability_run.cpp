@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "bench/stability_report.h"
+#include "cli/messages.h"
 #include "cli/progress.h"
 #include "cli/report.h"
 #include "cli/stop_signals.h"
@@ -107,8 +108,7 @@ StabilityOutcome run_stability_test(BenchmarkEngine& engine, StabilityPlan plan,
         plan.log = [&log](const std::vector<std::string>& lines) { log.write(lines); };
         plan.readings = [] { return readings_text(sample_now(0.0)); };
     } else {
-        std::fprintf(stderr, "tessaron-cli: the test's log %s cannot be written: %s\n",
-                     log.path().string().c_str(), log.problem().c_str());
+        print_message("the test's log " + log.path().string() + " cannot be written: " + log.problem());
     }
 
     {
@@ -138,11 +138,9 @@ StabilityOutcome run_stability_test(BenchmarkEngine& engine, StabilityPlan plan,
             round && !round_said && plan.duration_seconds > 0.0 && *round > plan.duration_seconds) {
             round_said = true;
             display.finish();
-            std::fprintf(stderr,
-                         "tessaron-cli: one round over %zu processors takes about %s, longer than the test's %s: "
-                         "it goes on until every processor has had its turn\n",
-                         plan.processors.size(), format_duration(*round).c_str(),
-                         format_duration(plan.duration_seconds).c_str());
+            print_message("one round over " + std::to_string(plan.processors.size()) + " processors takes about " +
+                          format_duration(*round) + ", longer than the test's " +
+                          format_duration(plan.duration_seconds) + ": it goes on until every processor has had its turn");
         }
         const double fraction = plan.duration_seconds > 0.0 ? std::min(1.0, seconds() / plan.duration_seconds) : -1.0;
         display.show(progress_line(state, seconds(), outcome.samples.back()), fraction);

@@ -16,6 +16,10 @@ int stop_exit_status();
 // "interrupted" or "terminated", for the message that says why the runner stopped.
 const char* stop_reason();
 
+// Whether a stop was requested, also one that waits while a
+// StopSignalsBlocked lives: what ends a wait for the history at once.
+bool stop_requested();
+
 // While one lives on a thread, stop requests wait until it ends; threads
 // created meanwhile never take them, so they always reach the polling thread.
 // Held around starting the engine and around every file write, so that

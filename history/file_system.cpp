@@ -1,9 +1,55 @@
 #include "history/file_system.h"
 
+#include "history/file_primitives.h"
+#include "history/in_use_wait.h"
+
+#include <algorithm>
+#include <charconv>
 #include <system_error>
 
 namespace tessaron::file_system {
 namespace fs = std::filesystem;
+
+namespace {
+
+bool exists_or_dangles(const fs::path& file)
+{
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(file, error);
+    return fs::exists(status) || (error && error != std::errc::no_such_file_or_directory);
+}
+
+// A file cannot be made where its folder is missing: say that rather than
+// the system's "No such file or directory".
+FileProblem naming_a_missing_folder(FileProblem problem, const fs::path& directory)
+{
+    std::error_code error;
+    if (!problem.in_use && !fs::is_directory(directory, error))
+        problem.reason = "the folder " + directory.string() + " does not exist and could not be made";
+    return problem;
+}
+
+fs::path kept_aside_name(const fs::path& file, int number)
+{
+    fs::path kept = file;
+    kept += number == 0 ? ".unreadable" : ".unreadable." + std::to_string(number);
+    return kept;
+}
+
+constexpr int kept_aside_names = 10000;
+
+// Steps that are tried again while the file is in use, as long as retry says so.
+template <typename Step>
+std::optional<FileProblem> retrying(const RetryWhileInUse& retry, Step step)
+{
+    for (;;) {
+        std::optional<FileProblem> problem = step();
+        if (!problem || !problem->in_use || !retry || !retry(*problem))
+            return problem;
+    }
+}
+
+} // namespace
 
 ReplacementPlace replacement_place(const fs::path& requested_target)
 {
@@ -34,6 +80,162 @@ std::string not_regular_reason(fs::file_type type)
     case fs::file_type::socket: return "it is a socket, not a regular file";
     default: return "it is not a regular file";
     }
+}
+
+std::optional<FileProblem> replace_file(const fs::path& requested_target, std::string_view contents,
+                                        const RetryWhileInUse& retry)
+{
+    const auto [target, directory] = replacement_place(requested_target);
+
+    // Hidden, and named after the process so that programs saving at once
+    // never take each other's.
+    const std::string stem = "." + target.filename().string() + "." +
+                             std::to_string(primitives::current_process_id()) + ".";
+    fs::path temporary;
+    FileProblem problem{"no free name for a temporary file"};
+    primitives::Written written = primitives::Written::name_taken;
+    for (int attempt = 0; attempt < 100 && written == primitives::Written::name_taken; ++attempt) {
+        temporary = directory / (stem + std::to_string(attempt) + ".tmp");
+        written = primitives::write_new_file(temporary, contents, problem);
+    }
+    if (written != primitives::Written::done)
+        return naming_a_missing_folder(problem, directory);
+
+    std::optional<FileProblem> renamed =
+        retrying(retry, [&] { return primitives::rename_file(temporary, target, true); });
+    if (renamed) {
+        std::error_code ignored;
+        fs::remove(temporary, ignored);
+    }
+    return renamed;
+}
+
+MovedAside move_aside(const fs::path& file, const RetryWhileInUse& retry)
+{
+    if (!exists_or_dangles(file))
+        return {};
+    for (int number = 0; number < kept_aside_names; ++number) {
+        const fs::path kept = kept_aside_name(file, number);
+        if (exists_or_dangles(kept))
+            continue;
+        if (std::optional<FileProblem> problem =
+                retrying(retry, [&] { return primitives::rename_file(file, kept, false); }))
+            return {{}, std::move(problem)};
+        return {kept, std::nullopt};
+    }
+    return {{}, FileProblem{"every name to keep it under is taken"}};
+}
+
+std::vector<fs::path> kept_aside_files(const fs::path& file)
+{
+    std::vector<fs::path> kept;
+    const std::string base = file.filename().string() + ".unreadable";
+    const fs::path directory = file.parent_path().empty() ? fs::path(".") : file.parent_path();
+    std::vector<std::pair<int, fs::path>> numbered;
+    std::error_code error;
+    for (fs::directory_iterator it(directory, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind(base, 0) != 0)
+            continue;
+        int number = 0;
+        const std::string_view rest = std::string_view(name).substr(base.size());
+        if (!rest.empty()) {
+            // ".1", ".2" ...: exactly the names that move_aside gives.
+            const char* first = rest.data() + 1;
+            const char* last = rest.data() + rest.size();
+            const auto [end_of_number, parsed] = std::from_chars(first, last, number);
+            if (rest[0] != '.' || parsed != std::errc() || end_of_number != last || number < 1 ||
+                number >= kept_aside_names || kept_aside_name(file, number).filename() != name)
+                continue;
+        }
+        numbered.emplace_back(number, it->path());
+    }
+    std::sort(numbered.begin(), numbered.end());
+    for (auto& [number, path] : numbered)
+        kept.push_back(std::move(path));
+    return kept;
+}
+
+FileLock::FileLock(const fs::path& lock_file, std::chrono::milliseconds timeout)
+    : FileLock(lock_file, [wait = InUseWait(WaitLimits{timeout, timeout, {}, {}})](const FileProblem&) mutable {
+          return wait.pause({});
+      })
+{
+}
+
+FileLock::FileLock(const fs::path& lock_file, const RetryWhileInUse& retry)
+{
+    std::error_code error;
+    if (lock_file.has_parent_path())
+        fs::create_directories(lock_file.parent_path(), error);
+    if (std::optional<FileProblem> problem = retrying(retry, [&] { return open(lock_file); })) {
+        const fs::path directory = lock_file.has_parent_path() ? lock_file.parent_path() : fs::path(".");
+        problem_ = "cannot lock " + lock_file.string() + ": " + naming_a_missing_folder(*problem, directory).reason;
+        return;
+    }
+    // The lock belongs to the open file: the system drops it when the holder
+    // closes it, also when the holder is ended from outside.
+    for (;;) {
+        switch (try_lock()) {
+        case Attempt::held: held_ = true; return;
+        case Attempt::failed: close(); return;
+        case Attempt::busy: break;
+        }
+        if (!retry || !retry(FileProblem{"locked by another program", true})) {
+            busy_ = true;
+            close();
+            return;
+        }
+    }
+}
+
+FileLock::~FileLock()
+{
+    if (noted_)
+        set_note({}); // the note was this holder's
+    close();
+}
+
+void FileLock::set_note(std::string_view note)
+{
+    if (held_ && write_note(note))
+        noted_ = !note.empty();
+}
+
+std::string holder_note(const fs::path& lock_file)
+{
+    const RegularFile file = open_regular_file(lock_file);
+    if (!file.stream)
+        return {};
+    char text[256];
+    const std::size_t size = std::fread(text, 1, sizeof text, file.stream.get());
+    return std::string(text, size);
+}
+
+// "linux tessaron-pc 4242": whose process numbers, which computer, which process.
+std::string this_process_note()
+{
+    return std::string(primitives::system_name()) + " " + primitives::computer_name() + " " +
+           std::to_string(primitives::current_process_id());
+}
+
+bool note_names_running_process(std::string_view note)
+{
+    const std::size_t first_space = note.find(' ');
+    const std::size_t last_space = note.rfind(' ');
+    if (first_space == std::string_view::npos || first_space == last_space)
+        return false;
+    const std::string_view system = note.substr(0, first_space);
+    const std::string_view computer = note.substr(first_space + 1, last_space - first_space - 1);
+    const std::string_view number = note.substr(last_space + 1);
+    std::uint64_t id = 0;
+    const auto [end, parsed] = std::from_chars(number.data(), number.data() + number.size(), id);
+    // A process of another system (a Windows program under Wine, say) or
+    // on another computer sharing the folder cannot be looked up here.
+    if (parsed != std::errc() || end != number.data() + number.size() || system != primitives::system_name() ||
+        computer.empty() || computer != primitives::computer_name())
+        return false;
+    return primitives::process_running(id);
 }
 
 } // namespace tessaron::file_system

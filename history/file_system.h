@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +16,20 @@
 #include <vector>
 
 namespace tessaron::file_system {
+
+// Why a step on a file failed, in words ("No such file or directory", "it is
+// a folder, not a regular file"), and whether the file is only in use:
+// another program has it open without sharing it or locked it, so that the
+// same step may succeed a moment later. Then reason says so and why, e.g.
+// "in use by another program (sharing violation)".
+struct FileProblem {
+    std::string reason;
+    bool in_use = false;
+};
+
+// Asked after a step failed because the file is in use: waits, then says
+// whether to try again. Empty: never try again.
+using RetryWhileInUse = std::function<bool(const FileProblem&)>;
 
 // Full path of the running executable.
 std::optional<std::filesystem::path> executable_path();
@@ -51,9 +66,11 @@ std::filesystem::path user_config_directory();
 // Replaces target with contents so that target is, at every moment and after a
 // crash, either the old file or the complete new one: a temporary file in the
 // same directory is written, synced and renamed over target, then the
-// directory is synced. Creates missing parent directories. False (and target
-// untouched) when any step fails.
-bool replace_file(const std::filesystem::path& target, std::string_view contents);
+// directory is synced. Creates missing parent directories. While another
+// program has target in use, the rename is tried again as long as retry
+// says so. Nothing on success; else why not, with target untouched.
+std::optional<FileProblem> replace_file(const std::filesystem::path& target, std::string_view contents,
+                                        const RetryWhileInUse& retry = {});
 
 // Where replace_file writes for a requested target: through a symbolic link
 // the file it names, not the link; and that file's directory (".", for a bare
@@ -75,6 +92,7 @@ struct RegularFile {
     std::unique_ptr<std::FILE, Close> stream; // binary; empty when not opened
     std::uint64_t size = 0;                   // when it was opened
     bool not_regular = false;                 // something else stands there
+    bool in_use = false;                      // another program has it now (see FileProblem)
     // Why not opened: "it is a folder, not a regular file" and the like, or
     // the system's reason ("No such file or directory").
     std::string reason;
@@ -87,8 +105,18 @@ RegularFile open_regular_file(const std::filesystem::path& file);
 std::string not_regular_reason(std::filesystem::file_type type);
 
 // Renames file to file.unreadable, or file.unreadable.1, .2 ... when that
-// exists. True when the file was moved or there is no file.
-bool move_aside(const std::filesystem::path& file);
+// exists, trying again while another program has it in use as long as retry
+// says so. kept is the new name; empty when there was no file or it could
+// not be moved, then problem says why.
+struct MovedAside {
+    std::filesystem::path kept;
+    std::optional<FileProblem> problem;
+};
+MovedAside move_aside(const std::filesystem::path& file, const RetryWhileInUse& retry = {});
+
+// The files that move_aside made of file and that are still there, in the
+// order of their numbers.
+std::vector<std::filesystem::path> kept_aside_files(const std::filesystem::path& file);
 
 // An exclusive advisory lock on lock_file (created, with its directory, when
 // missing), held for the object's lifetime. Every program that changes the
@@ -100,11 +128,14 @@ class FileLock {
 public:
     // Waits at most timeout for the lock; held() tells whether it came.
     FileLock(const std::filesystem::path& lock_file, std::chrono::milliseconds timeout);
+    // Tries again while another holder has the lock, or another program has
+    // the lock file open without sharing it, as long as retry says so.
+    FileLock(const std::filesystem::path& lock_file, const RetryWhileInUse& retry);
     ~FileLock();
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
 
-    bool held() const { return handle_ != invalid_handle; }
+    bool held() const { return held_; }
     // Not held because another holder kept it past the timeout (rather than
     // because the lock file could not be opened).
     bool busy() const { return busy_; }
@@ -113,11 +144,33 @@ public:
     // a regular file" and the like.
     const std::string& problem() const { return problem_; }
 
+    // Replaces what the lock file says about its holder, which programs
+    // waiting for the lock read with holder_note; only while held.
+    void set_note(std::string_view note);
+
 private:
+    // Each operating system's steps on the open lock file.
+    std::optional<FileProblem> open(const std::filesystem::path& lock_file);
+    enum class Attempt { held, busy, failed };
+    Attempt try_lock();
+    bool write_note(std::string_view note);
+    void close();
+
     static constexpr std::intptr_t invalid_handle = -1;
     std::intptr_t handle_ = invalid_handle; // the platform's open file
+    bool held_ = false;
+    bool noted_ = false;
     bool busy_ = false;
     std::string problem_;
 };
+
+// What the lock file's holder wrote with FileLock::set_note; empty when
+// nothing (or it cannot be read).
+std::string holder_note(const std::filesystem::path& lock_file);
+
+// This process, on this computer, as a holder notes itself; and whether a
+// note names a process that is still running on this computer.
+std::string this_process_note();
+bool note_names_running_process(std::string_view note);
 
 } // namespace tessaron::file_system

@@ -152,6 +152,9 @@ public:
 
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
 
+    // The runs read so far of the last "runs" array, whole and of the right types.
+    std::size_t complete_runs() const { return runs_.size(); }
+
     // The runs of the last "runs" array, once the parse has succeeded.
     std::optional<std::vector<HistoryEntry>> result()
     {
@@ -252,24 +255,31 @@ private:
 };
 
 template <typename Input>
-std::optional<std::vector<HistoryEntry>> read_runs(Input& in)
+HistoryText read_runs(Input& in)
 {
+    HistoryText text;
+    HistoryReader reader;
     try {
-        HistoryReader reader;
         // Not strict: text after the first complete value is ignored.
-        if (!json::sax_parse(in, &reader, json::input_format_t::json, false, false))
-            return std::nullopt;
-        return reader.result();
+        if (json::sax_parse(in, &reader, json::input_format_t::json, false, false))
+            text.runs = reader.result();
     } catch (const std::exception&) {
-        return std::nullopt;
+        text.runs.reset();
     }
+    if (!text.runs)
+        text.complete_runs = reader.complete_runs();
+    else
+        text.complete_runs = text.runs->size();
+    return text;
 }
 
 } // namespace
 
-std::optional<std::vector<HistoryEntry>> read_history_json(std::istream& in) { return read_runs(in); }
+std::optional<std::vector<HistoryEntry>> read_history_json(std::istream& in) { return read_runs(in).runs; }
 
-std::optional<std::vector<HistoryEntry>> read_history_json(std::FILE* in) { return read_runs(in); }
+std::optional<std::vector<HistoryEntry>> read_history_json(std::FILE* in) { return read_runs(in).runs; }
+
+HistoryText read_history_text(std::FILE* in) { return read_runs(in); }
 
 std::string write_history_json(const std::vector<HistoryEntry>& entries)
 {

@@ -19,6 +19,15 @@ namespace tessaron {
 std::optional<std::vector<HistoryEntry>> read_history_json(std::istream& in);
 std::optional<std::vector<HistoryEntry>> read_history_json(std::FILE* in);
 
+// The same, and for a text that is no history, how many of its runs were
+// complete and readable before the damage: what a truncated file or a stray
+// byte hides.
+struct HistoryText {
+    std::optional<std::vector<HistoryEntry>> runs;
+    std::size_t complete_runs = 0;
+};
+HistoryText read_history_text(std::FILE* in);
+
 // Pretty-printed with an indent of two, members in key order, no final line end.
 std::string write_history_json(const std::vector<HistoryEntry>& entries);
 

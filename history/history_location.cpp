@@ -41,13 +41,20 @@ HistoryLocation locate_history(const fs::path& executable_directory, const fs::p
                                const std::function<bool(const fs::path&)>& writable)
 {
     const fs::path beside_executable = executable_directory / "history.json";
+    std::error_code error;
     HistoryLocation location;
     if (data_directory.empty() || (!installed && writable(executable_directory))) {
         location.file = beside_executable;
+        // The runs recorded in the data directory while this folder could
+        // not be written. A copy that never kept a history here takes none:
+        // that file may be an installed program's.
+        const fs::path fallback = data_directory / "history.json";
+        if (!data_directory.empty() && fs::is_regular_file(beside_executable, error) &&
+            fs::is_regular_file(fallback, error))
+            location.carry_over = fallback;
         return location;
     }
     location.file = data_directory / "history.json";
-    std::error_code error;
     if (fs::is_regular_file(beside_executable, error))
         location.carry_over = beside_executable;
     return location;

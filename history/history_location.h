@@ -18,7 +18,8 @@ bool installed_in(const std::filesystem::path& directory, const file_system::Ins
 // was installed in; otherwise in data_directory (the user's, see
 // file_system.h). With no data directory, beside the executable anyway. When
 // the history is not beside the executable, a history.json found there is the
-// one to carry over.
+// one to carry over; when it is beside the executable again, and already
+// there, the one in data_directory.
 HistoryLocation locate_history(const std::filesystem::path& executable_directory,
                                const std::filesystem::path& data_directory, bool installed,
                                const std::function<bool(const std::filesystem::path&)>& writable);

@@ -4,6 +4,7 @@
 #include "history/history_format.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <system_error>
 #include <utility>
 
@@ -26,7 +27,44 @@ bool exists_or_dangles(const fs::path& path)
     return fs::exists(fs::symlink_status(path, error));
 }
 
+bool newer(const fs::path& file, const fs::path& than)
+{
+    std::error_code error;
+    const fs::file_time_type written = fs::last_write_time(file, error);
+    if (error)
+        return false;
+    const fs::file_time_type other = fs::last_write_time(than, error);
+    return !error && written > other;
+}
+
+std::string still_after(const InUseWait& wait)
+{
+    const long long seconds = wait.seconds_waited();
+    return seconds > 0 ? ", still after " + std::to_string(seconds) + " s" : std::string();
+}
+
+// Tries a step on file again while another program has it in use.
+file_system::RetryWhileInUse retry_while_in_use(InUseWait& wait, const fs::path& file)
+{
+    return [&wait, file](const file_system::FileProblem& problem) {
+        return wait.pause(file.string() + " is " + problem.reason);
+    };
+}
+
 } // namespace
+
+std::string describe_kept_aside(const KeptAside& kept, bool whole_path)
+{
+    const std::string file = whole_path ? kept.file.string() : kept.file.filename().string();
+    const std::string as = kept.kept.filename().string();
+    if (!kept.damaged)
+        return file + " could not be read (" + kept.problem + ") and was kept as " + as;
+    std::string text = file + " was damaged and kept as " + as;
+    if (kept.complete_runs > 0)
+        text += "; it held " + std::to_string(kept.complete_runs) +
+                (kept.complete_runs == 1 ? " complete run" : " complete runs");
+    return text;
+}
 
 ResultHistory::ResultHistory() : ResultHistory(history_location()) {}
 
@@ -40,28 +78,68 @@ ResultHistory::ResultHistory(fs::path path, fs::path carry_over)
 {
 }
 
-ResultHistory::FileRuns ResultHistory::read_file() const
+ResultHistory::FileRuns ResultHistory::read_runs(const fs::path& file, InUseWait& wait)
 {
     FileRuns result;
-    const bool own_file = exists_or_dangles(path_);
-    const fs::path& source = own_file || carry_over_.empty() ? path_ : carry_over_;
-    // Only a regular file is read: a named pipe or a device in its place
-    // would never end, and counts as unreadable like a file without access.
-    const file_system::RegularFile file = file_system::open_regular_file(source);
-    if (!file.stream) {
-        // A file that is there but cannot be read is still somebody's results.
-        result.unreadable = own_file;
-        if (own_file)
-            result.problem = "cannot read " + path_.string() + ": " + file.reason;
-        return result;
+    for (;;) {
+        if (!exists_or_dangles(file))
+            return result;
+        // Only a regular file is read: a named pipe or a device in its place
+        // would never end, and counts as unreadable like a file without access.
+        const file_system::RegularFile opened = file_system::open_regular_file(file);
+        std::string in_use = opened.in_use ? file.string() + " is " + opened.reason : std::string();
+        if (opened.stream) {
+            HistoryText text = read_history_text(opened.stream.get());
+            if (text.runs) {
+                result.state = FileRuns::State::read;
+                result.runs = std::move(*text.runs);
+                return result;
+            }
+            if (!std::ferror(opened.stream.get())) {
+                result.state = FileRuns::State::unreadable;
+                result.damaged = true;
+                result.complete_runs = text.complete_runs;
+                result.reason = "its text is no history";
+                result.problem = file.string() + " holds no history that can be read";
+                return result;
+            }
+            // Bytes that could not be read are not known to be damaged.
+            in_use = file.string() + " could not be read to its end (another program may have locked a part of it)";
+        }
+        if (in_use.empty()) {
+            result.state = FileRuns::State::unreadable;
+            result.reason = opened.reason;
+            result.problem = "cannot read " + file.string() + ": " + opened.reason;
+            return result;
+        }
+        if (!wait.pause(in_use)) {
+            result.state = FileRuns::State::in_use;
+            result.problem = in_use + still_after(wait);
+            return result;
+        }
     }
-    if (auto runs = read_history_json(file.stream.get())) {
-        result.runs = std::move(*runs);
-    } else if (own_file) {
-        result.unreadable = true;
-        result.problem = path_.string() + " holds no history that can be read";
-    }
-    return result;
+}
+
+ResultHistory::FileRuns ResultHistory::read_file(InUseWait& wait) const
+{
+    FileRuns own = read_runs(path_, wait);
+    if (carry_over_.empty() || own.state == FileRuns::State::in_use || own.state == FileRuns::State::unreadable)
+        return own;
+    FileRuns other = read_runs(carry_over_, wait);
+    if (other.state == FileRuns::State::in_use)
+        return other;
+    if (other.state != FileRuns::State::read)
+        return own; // nothing to carry over; another program's file is never kept aside
+    // Carried over once: the whole other file when there is none here yet;
+    // else what the other file gained after it began as a copy of this one
+    // (it holds this file's runs and more, and was written later). Once this
+    // file is saved it is the newer, so a run deleted here stays deleted.
+    const bool extends = own.runs.size() < other.runs.size() &&
+                         std::equal(own.runs.begin(), own.runs.end(), other.runs.begin()) &&
+                         newer(carry_over_, path_);
+    if (own.state == FileRuns::State::missing || extends)
+        own.runs = std::move(other.runs);
+    return own;
 }
 
 std::optional<ResultHistory::Identity> ResultHistory::identity() const
@@ -78,20 +156,35 @@ std::optional<ResultHistory::Identity> ResultHistory::identity() const
 
 void ResultHistory::load()
 {
-    seen_ = identity();
-    FileRuns file = read_file();
-    entries_ = std::move(file.runs);
+    InUseWait wait(limits_);
+    load(wait);
+}
+
+void ResultHistory::load(InUseWait& wait)
+{
+    const std::optional<Identity> seen = identity();
+    FileRuns file = read_file(wait);
     load_problem_ = std::move(file.problem);
+    file_in_use_ = file.state == FileRuns::State::in_use;
+    if (file_in_use_) {
+        seen_.reset(); // looked at again by the next reload
+        return;
+    }
+    seen_ = seen;
+    entries_ = std::move(file.runs);
     for (const Change& change : pending_)
         apply(change, entries_);
 }
 
 bool ResultHistory::reload_if_changed()
 {
-    if (identity() == seen_)
+    const bool was_in_use = file_in_use_;
+    if (!was_in_use && identity() == seen_)
         return false;
-    load();
-    return true;
+    // Called while the window draws: a file in use is looked at again later.
+    InUseWait no_wait(WaitLimits{std::chrono::milliseconds(0), std::chrono::milliseconds(0), {}, {}});
+    load(no_wait);
+    return !(was_in_use && file_in_use_);
 }
 
 void ResultHistory::apply(const Change& change, std::vector<HistoryEntry>& runs)
@@ -125,15 +218,38 @@ bool ResultHistory::save_pending()
 {
     if (pending_.empty())
         return true;
-    const file_system::FileLock lock(lock_path(path_), lock_timeout);
+    InUseWait wait(limits_);
+    if (save(wait))
+        return true;
+    if (wait.stopped())
+        last_error_ = "the wait for " + path_.string() + " was stopped";
+    return false;
+}
+
+bool ResultHistory::save(InUseWait& wait)
+{
+    // While the holder of the lock is another program's save, a big history
+    // takes it a while: wait as long as it goes on.
+    const fs::path lock_file = lock_path(path_);
+    file_system::FileLock lock(lock_file, [&](const file_system::FileProblem& problem) {
+        const bool saving = file_system::note_names_running_process(file_system::holder_note(lock_file));
+        return wait.pause(saving ? "another program is saving " + path_.string()
+                                 : lock_file.string() + " is " + problem.reason,
+                          saving);
+    });
     if (!lock.held()) {
         last_error_ = lock.busy() ? "another program kept " + path_.string() + " locked for " +
-                                        std::to_string(lock_timeout.count() / 1000) + " s"
+                                        std::to_string(wait.seconds_waited()) + " s"
                                   : lock.problem();
         return false;
     }
+    lock.set_note(file_system::this_process_note());
 
-    FileRuns file = read_file();
+    FileRuns file = read_file(wait);
+    if (file.state == FileRuns::State::in_use) {
+        last_error_ = file.problem;
+        return false;
+    }
     for (const Change& change : pending_)
         apply(change, file.runs);
     std::string text;
@@ -144,16 +260,26 @@ bool ResultHistory::save_pending()
         return false;
     }
     // A file that could not be read is kept under another name rather than
-    // written over.
-    if (file.unreadable && !file_system::move_aside(path_)) {
-        last_error_ = "the unreadable " + path_.string() + " could not be kept aside";
-        return false;
+    // written over; one only in use never is.
+    if (file.state == FileRuns::State::unreadable) {
+        const file_system::MovedAside moved = file_system::move_aside(path_, retry_while_in_use(wait, path_));
+        if (moved.problem) {
+            last_error_ = moved.problem->in_use
+                              ? path_.string() + " is " + moved.problem->reason + still_after(wait)
+                              : "the unreadable " + path_.string() + " could not be kept aside: " +
+                                    moved.problem->reason;
+            return false;
+        }
+        if (!moved.kept.empty())
+            kept_aside_.push_back({path_, moved.kept, file.damaged, file.reason, file.complete_runs});
     }
-    if (!file_system::replace_file(path_, text)) {
-        last_error_ = path_.string() + " could not be written";
+    if (const auto problem = file_system::replace_file(path_, text, retry_while_in_use(wait, path_))) {
+        last_error_ = problem->in_use ? path_.string() + " is " + problem->reason + still_after(wait)
+                                      : path_.string() + " could not be written: " + problem->reason;
         return false;
     }
     seen_ = identity();
+    file_in_use_ = false;
     entries_ = std::move(file.runs);
     pending_.clear();
     last_error_.clear();

@@ -62,9 +62,23 @@ void draw_history_table(AppState& state)
         ImGui::PopStyleColor();
     }
 
+    // Until the next start: the runs of a file kept aside are out of sight.
+    for (const KeptAside& kept : state.history.kept_aside()) {
+        ImGui::PushStyleColor(ImGuiCol_Text, accent_orange);
+        ImGui::TextWrapped("%s", describe_kept_aside(kept, false).c_str());
+        ImGui::PopStyleColor();
+    }
+    // Held by another program for now: neither empty nor damaged.
+    if (state.history.file_in_use()) {
+        ImGui::PushStyleColor(ImGuiCol_Text, accent_orange);
+        ImGui::TextWrapped("%s; its runs show once it can be read", state.history.load_problem().c_str());
+        ImGui::PopStyleColor();
+    }
+
     const std::vector<HistoryEntry>& entries = state.history.entries();
     if (entries.empty()) {
-        ImGui::TextColored(dim_grey, "No results yet");
+        if (!state.history.file_in_use())
+            ImGui::TextColored(dim_grey, "No results yet");
         return;
     }
 

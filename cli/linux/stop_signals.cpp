@@ -36,6 +36,15 @@ int stop_exit_status() { return pending_signal == 0 ? 0 : 128 + pending_signal; 
 
 const char* stop_reason() { return pending_signal == SIGTERM ? "terminated" : "interrupted"; }
 
+bool stop_requested()
+{
+    if (pending_signal != 0)
+        return true;
+    // Blocked, the signal waits as pending until the section ends.
+    sigset_t pending;
+    return sigpending(&pending) == 0 && (sigismember(&pending, SIGINT) == 1 || sigismember(&pending, SIGTERM) == 1);
+}
+
 struct StopSignalsBlocked::Saved {
     sigset_t previous;
 };

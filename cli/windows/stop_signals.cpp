@@ -67,6 +67,9 @@ int stop_exit_status() { return pending_status.load(); }
 
 const char* stop_reason() { return pending_status.load() == terminated_status ? "terminated" : "interrupted"; }
 
+// Requests are never held back here, only the exit of a second one.
+bool stop_requested() { return pending_status.load() != 0; }
+
 struct StopSignalsBlocked::Saved {}; // no signal mask to restore here
 
 StopSignalsBlocked::StopSignalsBlocked()

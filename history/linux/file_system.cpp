@@ -1,6 +1,9 @@
 #include "history/file_system.h"
 
+#include "history/file_primitives.h"
+
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,7 +14,6 @@
 #include <cstring>
 #include <string>
 #include <system_error>
-#include <thread>
 
 namespace tessaron::file_system {
 namespace fs = std::filesystem;
@@ -39,13 +41,6 @@ void sync_directory(const fs::path& directory)
         return;
     ::fsync(fd);
     ::close(fd);
-}
-
-bool exists_or_dangles(const fs::path& file)
-{
-    std::error_code error;
-    const fs::file_status status = fs::symlink_status(file, error);
-    return fs::exists(status) || (error && error != std::errc::no_such_file_or_directory);
 }
 
 fs::file_type type_of(mode_t mode)
@@ -174,88 +169,89 @@ fs::path user_config_directory()
     return {};
 }
 
-bool replace_file(const fs::path& requested_target, std::string_view contents)
+namespace primitives {
+
+Written write_new_file(const fs::path& file, std::string_view contents, FileProblem& problem)
 {
-    const auto [target, directory] = replacement_place(requested_target);
-
-    const std::string stem = "." + target.filename().string() + "." + std::to_string(::getpid()) + ".";
-    fs::path temporary;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary = directory / (stem + std::to_string(attempt) + ".tmp");
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            return false;
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        if (errno == EEXIST)
+            return Written::name_taken;
+        problem = {std::strerror(errno)};
+        return Written::failed;
     }
-    if (fd < 0)
-        return false;
-
-    bool ok = write_all(fd, contents) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (ok)
-        ok = ::rename(temporary.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    sync_directory(directory);
-    return true;
+    int error = write_all(fd, contents) && ::fsync(fd) == 0 ? 0 : errno;
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error == 0)
+        return Written::done;
+    problem = {std::strerror(error)};
+    ::unlink(file.c_str());
+    return Written::failed;
 }
 
-bool move_aside(const fs::path& file)
+std::optional<FileProblem> rename_file(const fs::path& from, const fs::path& to, bool)
 {
-    if (!exists_or_dangles(file))
-        return true;
-    for (int number = 0; number < 10000; ++number) {
-        fs::path kept = file;
-        kept += number == 0 ? ".unreadable" : ".unreadable." + std::to_string(number);
-        if (exists_or_dangles(kept))
-            continue;
-        if (::rename(file.c_str(), kept.c_str()) != 0)
-            return false;
-        sync_directory(file.parent_path().empty() ? fs::path(".") : file.parent_path());
-        return true;
-    }
-    return false;
+    // The caller has made sure that a new name is free.
+    if (::rename(from.c_str(), to.c_str()) != 0)
+        return FileProblem{std::strerror(errno)};
+    sync_directory(to.parent_path().empty() ? fs::path(".") : to.parent_path());
+    return std::nullopt;
 }
 
-FileLock::FileLock(const fs::path& lock_file, std::chrono::milliseconds timeout)
+const char* system_name() { return "linux"; }
+
+std::uint64_t current_process_id() { return static_cast<std::uint64_t>(::getpid()); }
+
+bool process_running(std::uint64_t id)
 {
-    std::error_code error;
-    if (lock_file.has_parent_path())
-        fs::create_directories(lock_file.parent_path(), error);
+    const auto pid = static_cast<pid_t>(id);
+    if (pid <= 0 || static_cast<std::uint64_t>(pid) != id)
+        return false;
+    return ::kill(pid, 0) == 0 || errno == EPERM;
+}
+
+std::string computer_name()
+{
+    char name[256] = {};
+    if (::gethostname(name, sizeof name - 1) != 0)
+        return {};
+    return name;
+}
+
+} // namespace primitives
+
+std::optional<FileProblem> FileLock::open(const fs::path& lock_file)
+{
     const Opened opened = open_regular(lock_file, O_RDWR | O_CREAT);
-    if (opened.fd < 0) {
-        problem_ = "cannot lock " + lock_file.string() + ": " + opened.reason;
-        return;
-    }
-    const int fd = opened.fd;
+    if (opened.fd < 0)
+        return FileProblem{opened.reason};
+    handle_ = opened.fd;
+    return std::nullopt;
+}
+
+FileLock::Attempt FileLock::try_lock()
+{
     // flock locks belong to the open file, so they are dropped when the
     // holder's descriptors close, also when it is killed.
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    auto pause = std::chrono::milliseconds(1);
-    for (;;) {
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            handle_ = fd;
-            return;
-        }
-        if (errno != EWOULDBLOCK && errno != EINTR)
-            break;
-        const auto now = std::chrono::steady_clock::now();
-        if (now >= deadline) {
-            busy_ = true;
-            break;
-        }
-        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
-        pause = std::min(pause * 2, std::chrono::milliseconds(20));
-    }
-    ::close(fd);
+    if (::flock(static_cast<int>(handle_), LOCK_EX | LOCK_NB) == 0)
+        return Attempt::held;
+    return errno == EWOULDBLOCK || errno == EINTR ? Attempt::busy : Attempt::failed;
 }
 
-FileLock::~FileLock()
+bool FileLock::write_note(std::string_view note)
 {
-    if (held())
+    const int fd = static_cast<int>(handle_);
+    return ::ftruncate(fd, 0) == 0 &&
+           ::pwrite(fd, note.data(), note.size(), 0) == static_cast<ssize_t>(note.size());
+}
+
+void FileLock::close()
+{
+    if (handle_ != invalid_handle)
         ::close(static_cast<int>(handle_)); // closing releases the lock
+    handle_ = invalid_handle;
+    held_ = false;
 }
 
 } // namespace tessaron::file_system

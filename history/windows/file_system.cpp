@@ -1,5 +1,7 @@
 #include "history/file_system.h"
 
+#include "history/file_primitives.h"
+
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -12,7 +14,6 @@
 #include <optional>
 #include <string>
 #include <system_error>
-#include <thread>
 
 namespace tessaron::file_system {
 namespace fs = std::filesystem;
@@ -31,28 +32,6 @@ bool write_all(HANDLE file, std::string_view contents)
     return true;
 }
 
-bool exists_or_dangles(const fs::path& file)
-{
-    std::error_code error;
-    const fs::file_status status = fs::symlink_status(file, error);
-    return fs::exists(status) || (error && error != std::errc::no_such_file_or_directory);
-}
-
-// Another program reading the file holds it open without sharing deletion,
-// which makes a replacement fail until it has closed it: a load takes
-// milliseconds, so a few tries suffice.
-bool move_replacing(const fs::path& from, const fs::path& to)
-{
-    for (int attempt = 0;; ++attempt) {
-        if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-            return true;
-        const DWORD error = GetLastError();
-        if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) || attempt == 50)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-}
-
 // The C runtime's texts for the common reasons, as the Linux build gives them.
 std::string system_reason(DWORD error)
 {
@@ -61,12 +40,37 @@ std::string system_reason(DWORD error)
     case ERROR_PATH_NOT_FOUND:
     case ERROR_INVALID_NAME:
     case ERROR_BAD_NETPATH: return std::strerror(ENOENT);
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION: return std::strerror(EACCES);
+    case ERROR_ACCESS_DENIED: return std::strerror(EACCES);
     case ERROR_PIPE_BUSY: return std::strerror(EBUSY);
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return std::strerror(ENOSPC);
+    case ERROR_WRITE_PROTECT: return std::strerror(EROFS);
     default: return "Windows error " + std::to_string(error);
     }
+}
+
+// Why a step on file failed. Another program that has the file open without
+// sharing what the step needs, or has locked it, makes it fail with a
+// sharing or lock violation, or with access denied (as do a file waiting to
+// be deleted and a rename over a file open without shared deletion): on a
+// file that exists, that is a file in use, unless it is read-only, which
+// Windows neither writes nor replaces.
+FileProblem problem_of(DWORD error, const fs::path& file)
+{
+    switch (error) {
+    case ERROR_SHARING_VIOLATION: return {"in use by another program (sharing violation)", true};
+    case ERROR_LOCK_VIOLATION: return {"in use by another program (locked)", true};
+    case ERROR_ACCESS_DENIED: {
+        const DWORD attributes = GetFileAttributesW(file.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+            break;
+        if ((attributes & FILE_ATTRIBUTE_READONLY) != 0)
+            return {"it is a read-only file, which Windows does not replace or write", false};
+        return {"in use by another program, or closed to this user (access denied)", true};
+    }
+    default: break;
+    }
+    return {system_reason(error), false};
 }
 
 fs::file_type type_of(HANDLE file)
@@ -93,6 +97,7 @@ struct Opened {
     HANDLE handle = INVALID_HANDLE_VALUE;
     std::uint64_t size = 0;
     bool not_regular = false;
+    bool in_use = false;
     std::string reason; // when there is no handle
 };
 
@@ -107,8 +112,11 @@ Opened open_regular(const fs::path& file, DWORD access, DWORD share, DWORD dispo
         std::error_code ignored;
         opened.reason = not_regular_reason(fs::status(file, ignored).type());
         opened.not_regular = !opened.reason.empty();
-        if (!opened.not_regular)
-            opened.reason = system_reason(error);
+        if (!opened.not_regular) {
+            FileProblem problem = problem_of(error, file);
+            opened.reason = std::move(problem.reason);
+            opened.in_use = problem.in_use;
+        }
         return opened;
     }
     const fs::file_type type = type_of(handle);
@@ -171,6 +179,7 @@ RegularFile open_regular_file(const fs::path& file)
     // the file waits for the reader to finish (see move_replacing).
     Opened opened = open_regular(file, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
     result.not_regular = opened.not_regular;
+    result.in_use = opened.in_use;
     result.reason = std::move(opened.reason);
     if (opened.handle == INVALID_HANDLE_VALUE)
         return result;
@@ -245,94 +254,127 @@ fs::path user_data_directory()
 
 fs::path user_config_directory() { return user_data_directory(); }
 
-bool replace_file(const fs::path& requested_target, std::string_view contents)
+namespace primitives {
+
+Written write_new_file(const fs::path& file, std::string_view contents, FileProblem& problem)
 {
-    const auto [target, directory] = replacement_place(requested_target);
-
-    // Wide throughout: narrow text becomes a path through the ANSI code page.
-    const std::wstring stem =
-        L"." + target.filename().wstring() + L"." + std::to_wstring(GetCurrentProcessId()) + L".";
-    fs::path temporary;
-    HANDLE file = INVALID_HANDLE_VALUE;
-    for (int attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
-        temporary = directory / (stem + std::to_wstring(attempt) + L".tmp");
-        file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS)
-            return false;
+    const HANDLE handle =
+        CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_EXISTS)
+            return Written::name_taken;
+        problem = {system_reason(error)};
+        return Written::failed;
     }
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
+    DWORD error = write_all(handle, contents) && FlushFileBuffers(handle) ? ERROR_SUCCESS : GetLastError();
+    if (!CloseHandle(handle) && error == ERROR_SUCCESS)
+        error = GetLastError();
+    if (error == ERROR_SUCCESS)
+        return Written::done;
+    problem = {system_reason(error)};
+    DeleteFileW(file.c_str());
+    return Written::failed;
+}
 
-    bool ok = write_all(file, contents) && FlushFileBuffers(file);
-    ok = CloseHandle(file) && ok;
+std::optional<FileProblem> rename_file(const fs::path& from, const fs::path& to, bool replace)
+{
     // Write-through: the call returns once the new name is on the disk.
-    if (ok)
-        ok = move_replacing(temporary, target);
-    if (!ok) {
-        DeleteFileW(temporary.c_str());
+    const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
+    if (MoveFileExW(from.c_str(), to.c_str(), flags))
+        return std::nullopt;
+    const DWORD error = GetLastError();
+    // Refused for the file replaced, or for the one moved.
+    return problem_of(error, replace && error == ERROR_ACCESS_DENIED ? to : from);
+}
+
+const char* system_name() { return "windows"; }
+
+std::uint64_t current_process_id() { return GetCurrentProcessId(); }
+
+bool process_running(std::uint64_t id)
+{
+    if (id == 0 || id > MAXDWORD)
         return false;
-    }
-    return true;
+    const HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(id));
+    if (process == nullptr)
+        return GetLastError() == ERROR_ACCESS_DENIED; // there, but not ours to look at
+    const bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+    CloseHandle(process);
+    return running;
 }
 
-bool move_aside(const fs::path& file)
+std::string computer_name()
 {
-    if (!exists_or_dangles(file))
-        return true;
-    for (int number = 0; number < 10000; ++number) {
-        fs::path kept = file;
-        kept += number == 0 ? L".unreadable" : L".unreadable." + std::to_wstring(number);
-        if (exists_or_dangles(kept))
-            continue;
-        return MoveFileExW(file.c_str(), kept.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
-    }
-    return false;
+    wchar_t name[MAX_COMPUTERNAME_LENGTH + 1] = {};
+    DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
+    if (!GetComputerNameW(name, &size))
+        return {};
+    std::string text(size * 3, '\0');
+    const int length = WideCharToMultiByte(CP_UTF8, 0, name, static_cast<int>(size), text.data(),
+                                           static_cast<int>(text.size()), nullptr, nullptr);
+    text.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
+    return text;
 }
 
-FileLock::FileLock(const fs::path& lock_file, std::chrono::milliseconds timeout)
+} // namespace primitives
+
+namespace {
+
+// The lock covers one byte far beyond what the file holds, so that its note
+// stays readable to the programs waiting for it; it overlaps any whole-file
+// lock, so it excludes every other holder all the same.
+constexpr DWORD lock_offset_high = 0x40000000;
+
+OVERLAPPED lock_range()
 {
-    std::error_code error;
-    if (lock_file.has_parent_path())
-        fs::create_directories(lock_file.parent_path(), error);
+    OVERLAPPED range{};
+    range.OffsetHigh = lock_offset_high;
+    return range;
+}
+
+} // namespace
+
+std::optional<FileProblem> FileLock::open(const fs::path& lock_file)
+{
     const Opened opened = open_regular(lock_file, GENERIC_READ | GENERIC_WRITE,
                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_ALWAYS);
-    if (opened.handle == INVALID_HANDLE_VALUE) {
-        problem_ = "cannot lock " + lock_file.string() + ": " + opened.reason;
-        return;
-    }
-    const HANDLE file = opened.handle;
-    // The lock belongs to this handle: the system drops it when the handle
-    // is closed, also when the holder is ended from outside.
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    auto pause = std::chrono::milliseconds(1);
-    for (;;) {
-        OVERLAPPED whole_file{};
-        if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD,
-                       &whole_file)) {
-            handle_ = reinterpret_cast<std::intptr_t>(file);
-            return;
-        }
-        if (GetLastError() != ERROR_LOCK_VIOLATION)
-            break;
-        const auto now = std::chrono::steady_clock::now();
-        if (now >= deadline) {
-            busy_ = true;
-            break;
-        }
-        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
-        pause = std::min(pause * 2, std::chrono::milliseconds(20));
-    }
-    CloseHandle(file);
+    if (opened.handle == INVALID_HANDLE_VALUE)
+        return FileProblem{opened.reason, opened.in_use};
+    handle_ = reinterpret_cast<std::intptr_t>(opened.handle);
+    return std::nullopt;
 }
 
-FileLock::~FileLock()
+FileLock::Attempt FileLock::try_lock()
 {
-    if (!held())
+    // The lock belongs to this handle: the system drops it when the handle
+    // is closed, also when the holder is ended from outside.
+    OVERLAPPED range = lock_range();
+    if (LockFileEx(reinterpret_cast<HANDLE>(handle_), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                   &range))
+        return Attempt::held;
+    return GetLastError() == ERROR_LOCK_VIOLATION ? Attempt::busy : Attempt::failed;
+}
+
+bool FileLock::write_note(std::string_view note)
+{
+    const HANDLE file = reinterpret_cast<HANDLE>(handle_);
+    LARGE_INTEGER start{};
+    return SetFilePointerEx(file, start, nullptr, FILE_BEGIN) && write_all(file, note) && SetEndOfFile(file);
+}
+
+void FileLock::close()
+{
+    if (handle_ == invalid_handle)
         return;
     const HANDLE file = reinterpret_cast<HANDLE>(handle_);
-    OVERLAPPED whole_file{};
-    UnlockFileEx(file, 0, MAXDWORD, MAXDWORD, &whole_file);
+    if (held_) {
+        OVERLAPPED range = lock_range();
+        UnlockFileEx(file, 0, 1, 0, &range);
+    }
     CloseHandle(file);
+    handle_ = invalid_handle;
+    held_ = false;
 }
 
 } // namespace tessaron::file_system

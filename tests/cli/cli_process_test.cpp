@@ -31,6 +31,8 @@
 #include <nlohmann/json.hpp>
 #include <stb_image.h>
 
+#include "tests/history/test_support.h"
+
 extern char** environ;
 
 namespace {
@@ -902,7 +904,11 @@ INSTANTIATE_TEST_SUITE_P(
                       BadArguments{{"--stability", "1", "--rgba", "@WORK@/x.rgba"}, "--rgba"},
                       BadArguments{{"--stability", "1", "--tile-work", "@WORK@/x.work"}, "--tile-work"},
                       BadArguments{{"--stability", "1", "--verify", "@WORK@/existing.rgba"}, "--verify"},
-                      BadArguments{{"--stability", "1", "--size", "96x54"}, "image is known"}),
+                      BadArguments{{"--stability", "1", "--size", "96x54"}, "image is known"},
+                      BadArguments{{"--verify", ""}, "--verify needs a file name"},
+                      BadArguments{{"--png", ""}, "--png needs a file name"},
+                      BadArguments{{"--rgba", ""}, "--rgba needs a file name"},
+                      BadArguments{{"--tile-work", ""}, "--tile-work needs a file name"}),
     [](const ::testing::TestParamInfo<BadArguments>& info) { return case_name(info.index, info.param.args); });
 
 TEST_F(CliRun, HelpAndVersionSucceed)
@@ -1142,15 +1148,16 @@ TEST_F(CliRun, HistoryAsJsonHoldsThePathAndTheRunsAsStored)
     EXPECT_EQ(document, json({{"path", history().string()}, {"runs", {first, defaults}}})) << finished.out;
     EXPECT_TRUE(document["runs"][1]["time_seconds"].is_number_float());
 
-    // None stored, or none that can be read: still one document for a script.
+    // None stored: still one document for a script. None that can be read:
+    // no empty list that a script would take for an empty history.
     fs::remove(history());
     const Finished missing = run(cli, {"--history", "--json"});
     EXPECT_EQ(missing.exit_code, 0);
     EXPECT_EQ(json::parse(missing.out), json({{"path", history().string()}, {"runs", json::array()}}));
     fs::create_directory(history());
     const Finished folder = run(cli, {"--history", "--json"});
-    EXPECT_EQ(folder.exit_code, 0);
-    EXPECT_EQ(json::parse(folder.out), json({{"path", history().string()}, {"runs", json::array()}}));
+    EXPECT_EQ(folder.exit_code, 1);
+    EXPECT_EQ(folder.out, "");
     EXPECT_NE(folder.err.find("it is a folder"), std::string::npos) << folder.err;
 }
 
@@ -1343,5 +1350,138 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"LockWithoutPermission", Role::lock_recording, Stands::no_permission, "", 1, "",
                  "history.json.lock: Permission denied"}),
     [](const ::testing::TestParamInfo<FileCase>& info) { return info.param.name; });
+
+// Another program holds the history's lock while a run is recorded: one that
+// only holds it is waited for a few seconds, one that is saving as long as
+// it saves; a stop request ends the wait at once. Whatever happens, the file
+// is never kept aside or changed by a run that could not store its result.
+enum class Holder { lock, saving };
+enum class Then { release_when_waiting, keep_holding, interrupt_when_waiting, interrupt_twice_when_waiting };
+
+struct HeldCase {
+    std::string name;
+    Holder holder;
+    std::chrono::seconds hold; // 0: until the test ends it
+    Then then;
+    int exit_code;
+    std::string err; // part of stderr
+};
+
+void PrintTo(const HeldCase& held, std::ostream* out) { *out << held.name; }
+
+class CliHeldHistory : public CliRun, public ::testing::WithParamInterface<HeldCase> {};
+
+TEST_P(CliHeldHistory, TheRunWaitsBoundedlyAndNeverLosesOrHidesTheHistory)
+{
+    const HeldCase& c = GetParam();
+    write_text(history(), one_run);
+    fs::path lock = history();
+    lock += ".lock";
+    const pid_t holder = tessaron::testing_support::hold_lock_in_child(lock, c.holder == Holder::saving, c.hold);
+    ASSERT_GT(holder, 0);
+    Process runner = start(test_workload_cli, {"--mode", "single"});
+    if (c.then != Then::keep_holding) {
+        const auto deadline = std::chrono::steady_clock::now() + process_timeout;
+        while (runner.stderr_so_far().find("waiting: ") == std::string::npos &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    const auto acted = std::chrono::steady_clock::now();
+    switch (c.then) {
+    case Then::release_when_waiting: kill(holder, SIGKILL); break;
+    case Then::interrupt_twice_when_waiting: runner.send(SIGINT); [[fallthrough]];
+    case Then::interrupt_when_waiting: runner.send(SIGINT); break;
+    case Then::keep_holding: break;
+    }
+    const Finished finished = runner.wait();
+    const auto took = std::chrono::steady_clock::now() - acted;
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+
+    EXPECT_EQ(finished.exit_code, c.exit_code) << finished.err;
+    EXPECT_NE(finished.err.find(c.err), std::string::npos) << finished.err;
+    EXPECT_EQ(json::parse(read_file(history()))["runs"].size(), c.exit_code == 0 ? 2u : 1u);
+    EXPECT_EQ(directory_listing(root / "bin"),
+              (std::vector<std::string>{"history.json", "history.json.lock", "tessaron-cli",
+                                        "tessaron-cli-test-workload"}));
+    if (c.exit_code == 130) {
+        EXPECT_LT(took, std::chrono::seconds(2)) << "the stop did not end the wait at once";
+        EXPECT_EQ(finished.out, "");
+        // Whole lines only, also when a second request ends the runner at once.
+        ASSERT_FALSE(finished.err.empty());
+        EXPECT_EQ(finished.err.back(), '\n') << finished.err;
+        EXPECT_EQ(finished.err.find("tessaron-cli: tessaron-cli: "), std::string::npos) << finished.err;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Holders, CliHeldHistory,
+    ::testing::Values(
+        HeldCase{"LockReleasedWhileWaiting", Holder::lock, std::chrono::seconds(0), Then::release_when_waiting, 0,
+                 "waiting: "},
+        HeldCase{"LockKept", Holder::lock, std::chrono::seconds(0), Then::keep_holding, 1,
+                 "tessaron-cli: the single-core result could not be stored: another program kept "},
+        HeldCase{"AnotherProgramSavingLongerThanTheUsualWait", Holder::saving, std::chrono::seconds(7),
+                 Then::keep_holding, 0, "waiting: another program is saving "},
+        HeldCase{"Interrupted", Holder::lock, std::chrono::seconds(0), Then::interrupt_when_waiting, 130,
+                 "tessaron-cli: interrupted while waiting for the history, the single-core result is not recorded\n"},
+        HeldCase{"InterruptedTwice", Holder::lock, std::chrono::seconds(0), Then::interrupt_twice_when_waiting, 130,
+                 ""}),
+    [](const ::testing::TestParamInfo<HeldCase>& info) { return info.param.name; });
+
+// One invalid byte or a cut-off end hides every run of the file: said at
+// once, with the runs it held, and listed with the history from then on.
+TEST_F(CliRun, ADamagedHistoryIsKeptAsideSaidAtOnceAndListed)
+{
+    json four = {{"runs", json::array()}};
+    for (int i = 0; i < 4; ++i) {
+        four["runs"].push_back({{"score", 5000 + i}, {"type", "single"}});
+    }
+    std::string damaged = four.dump(2);
+    damaged.resize(damaged.rfind(']'));
+    damaged += ",\n    {\"score\": 50";
+    write_text(history(), damaged);
+
+    const Finished finished = run(test_workload_cli, {"--mode", "single"});
+    EXPECT_EQ(finished.exit_code, 0) << finished.err;
+    EXPECT_NE(finished.err.find("tessaron-cli: " + history().string() +
+                                " was damaged and kept as history.json.unreadable; it held 4 complete runs\n"),
+              std::string::npos)
+        << finished.err;
+    fs::path kept = history();
+    kept += ".unreadable";
+    EXPECT_EQ(read_file(kept), damaged);
+    EXPECT_EQ(json::parse(read_file(history()))["runs"].size(), 1u);
+
+    const Finished listing = run(cli, {"--history"});
+    EXPECT_EQ(listing.exit_code, 0) << listing.err;
+    const std::vector<std::string> lines = lines_of(listing.out);
+    ASSERT_EQ(lines.size(), 5u) << listing.out; // header, rule, the run, count, the file kept aside
+    EXPECT_EQ(lines[4], "Kept aside   " + kept.string() + " (could not be read; its runs are not shown)");
+}
+
+// While the runner's folder could not be written, its run went to the data
+// folder; once it can again, that run is carried back, not lost from sight.
+TEST_F(CliRun, RunsRecordedWhileTheFolderCouldNotBeWrittenAreCarriedBack)
+{
+    run_json(test_workload_cli, {"--mode", "single"});
+    fs::permissions(root / "bin", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    fs::permissions(root / "xdg", fs::perms::all);
+    const Finished away = run_as_ordinary_user(test_workload_cli, {"--mode", "single"});
+    EXPECT_EQ(away.exit_code, 0) << away.err;
+    const fs::path fallback = root / "xdg" / "tessaron" / "history.json";
+    ASSERT_EQ(json::parse(read_file(fallback))["runs"].size(), 2u);
+    EXPECT_EQ(json::parse(read_file(history()))["runs"].size(), 1u);
+
+    fs::permissions(root / "bin", fs::perms::owner_all);
+    const Finished listing = run(cli, {"--history", "--json"});
+    EXPECT_EQ(listing.exit_code, 0) << listing.err;
+    EXPECT_EQ(json::parse(listing.out)["runs"], json::parse(read_file(fallback))["runs"]);
+    run_json(test_workload_cli, {"--mode", "single"});
+    EXPECT_EQ(json::parse(read_file(history()))["runs"].size(), 3u);
+    EXPECT_EQ(json::parse(read_file(fallback))["runs"].size(), 2u) << "copied, not moved";
+}
 
 } // namespace

@@ -30,32 +30,48 @@ TEST(HistoryLocation, BesideTheExecutableUnlessInstalledOrItsDirectoryCannotBeWr
     fs::create_directories(program);
     const auto writable = [](const fs::path&) { return true; };
     const auto read_only = [](const fs::path&) { return false; };
+    enum Carried { nothing, from_beside, from_data };
     const struct {
         bool installed;
         bool can_write;
         bool data_directory;
         bool history_beside; // a history.json stands beside the program
+        bool history_in_data; // and one in the data directory
         bool in_data;        // else beside the program
-        bool carried_over;
+        Carried carried_over;
     } cases[] = {
-        {false, true, true, true, false, false},
-        {false, false, true, false, true, false},
-        {false, false, true, true, true, true},
-        {true, true, true, false, true, false},
-        {true, true, true, true, true, true},
-        {true, false, true, true, true, true},
-        {true, true, false, true, false, false},
-        {false, false, false, false, false, false},
+        {false, true, true, true, false, false, nothing},
+        {false, false, true, false, false, true, nothing},
+        {false, false, true, true, false, true, from_beside},
+        {true, true, true, false, false, true, nothing},
+        {true, true, true, true, false, true, from_beside},
+        {true, false, true, true, false, true, from_beside},
+        {true, true, false, true, false, false, nothing},
+        {false, false, false, false, false, false, nothing},
+        // Beside the program again after runs went to the data directory.
+        {false, true, true, true, true, false, from_data},
+        {false, true, true, false, true, false, nothing},
+        {false, false, true, true, true, true, from_beside},
+        {true, true, true, true, true, true, from_beside},
     };
     for (const auto& c : cases) {
         fs::remove(program / "history.json");
+        fs::remove_all(data);
         if (c.history_beside)
             write_file(program / "history.json", "{}");
+        if (c.history_in_data) {
+            fs::create_directories(data);
+            write_file(data / "history.json", "{}");
+        }
         const HistoryLocation location =
             locate_history(program, c.data_directory ? data : fs::path(), c.installed, c.can_write ? +writable : +read_only);
-        const std::string label = testing::PrintToString(std::vector<bool>{c.installed, c.can_write, c.data_directory, c.history_beside});
+        const std::string label = testing::PrintToString(
+            std::vector<bool>{c.installed, c.can_write, c.data_directory, c.history_beside, c.history_in_data});
         EXPECT_EQ(location.file, (c.in_data ? data : program) / "history.json") << label;
-        EXPECT_EQ(location.carry_over, c.carried_over ? program / "history.json" : fs::path()) << label;
+        const fs::path carried = c.carried_over == from_beside ? program / "history.json"
+                                 : c.carried_over == from_data ? data / "history.json"
+                                                               : fs::path();
+        EXPECT_EQ(location.carry_over, carried) << label;
     }
 }
 

@@ -18,6 +18,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <thread>
@@ -70,15 +71,17 @@ TEST(ResultHistory, NoFileLoadsEmptyAndCreatesNothingUntilTheFirstRun)
     EXPECT_EQ(directory_listing(dir.path()), (std::vector<std::string>{"history.json", "history.json.lock"}));
 }
 
-std::vector<std::int32_t> scores_in(const fs::path& file)
+std::vector<std::int32_t> scores_in_carrying(const fs::path& file, const fs::path& carry_over)
 {
-    ResultHistory history(file);
+    ResultHistory history(file, carry_over);
     history.load();
     std::vector<std::int32_t> scores;
     for (const HistoryEntry& entry : history.entries())
         scores.push_back(entry.score);
     return scores;
 }
+
+std::vector<std::int32_t> scores_in(const fs::path& file) { return scores_in_carrying(file, {}); }
 
 TEST(SharedHistory, EachProgramAppliesOnlyItsOwnChangeToTheFileAsItIsNow)
 {
@@ -186,6 +189,87 @@ TEST(SharedHistory, AProgramKilledHoldingTheLockLosesNothingAndBlocksNoLaterSave
     EXPECT_EQ(scores_in(file), (std::vector<std::int32_t>{1, 2, 3}));
 }
 
+// A big history's save takes seconds; another program's change waits for it
+// rather than give up after the usual wait.
+TEST(SharedHistory, AnotherProgramsSaveIsWaitedForAsLongAsItGoesOn)
+{
+    TempDirectory dir;
+    const fs::path file = dir / "history.json";
+    ResultHistory history(file);
+    history.append(run("single", 1));
+    const auto held_for = ResultHistory::lock_timeout + std::chrono::seconds(2);
+#if defined(_WIN32)
+    testing_support::ChildProcess saver(
+        {L"lock", (dir / "history.json.lock").wstring(),
+         std::to_wstring(std::chrono::duration_cast<std::chrono::seconds>(held_for).count()), L"saving"});
+    ASSERT_EQ(saver.first_line(), "held");
+#else
+    const pid_t saver = testing_support::hold_lock_in_child(dir / "history.json.lock", true, held_for);
+    ASSERT_GT(saver, 0);
+#endif
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_TRUE(history.append(run("multi", 2))) << history.last_error();
+    EXPECT_GT(std::chrono::steady_clock::now() - before, ResultHistory::lock_timeout);
+    EXPECT_EQ(scores_in(file), (std::vector<std::int32_t>{1, 2}));
+#if !defined(_WIN32)
+    ::waitpid(saver, nullptr, 0);
+#endif
+}
+
+TEST(SharedHistory, AStopRequestEndsTheWaitAtOnceAndNothingIsWritten)
+{
+    TempDirectory dir;
+    const fs::path file = dir / "history.json";
+    ResultHistory history(file);
+    history.append(run("single", 1));
+    const std::string before = read_file(file);
+    const auto start = std::chrono::steady_clock::now();
+    WaitLimits limits;
+    limits.stop = [start] { return std::chrono::steady_clock::now() - start > std::chrono::milliseconds(300); };
+    history.set_wait_limits(limits);
+
+    const file_system::FileLock other(dir / "history.json.lock", std::chrono::milliseconds(0));
+    ASSERT_TRUE(other.held());
+    EXPECT_FALSE(history.append(run("multi", 2)));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+    EXPECT_NE(history.last_error().find("was stopped"), std::string::npos) << history.last_error();
+    EXPECT_EQ(read_file(file), before);
+    EXPECT_EQ(history.entries().size(), 2u) << "kept for a later save";
+}
+
+// A waiting program waits longer only for a save that is really going on:
+// the note of a holder names a process of this computer that still runs.
+TEST(HolderNotes, NameAProcessThatRunsOnThisComputer)
+{
+    const std::string mine = file_system::this_process_note();
+    const std::string system = mine.substr(0, mine.find(' '));
+    const std::string computer = mine.substr(system.size() + 1, mine.rfind(' ') - system.size() - 1);
+    const std::string number = mine.substr(mine.rfind(' ') + 1);
+    const std::string other_system = system == "linux" ? "windows" : "linux";
+    const struct {
+        std::string note;
+        bool running;
+    } cases[] = {
+        {mine, true},
+        {other_system + " " + computer + " " + number, false},
+        {system + " another-computer " + number, false},
+        {system + " " + computer + " 4294967288", false},
+        {system + " " + computer + " 12x", false},
+        {system + " " + number, false},
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(file_system::note_names_running_process(c.note), c.running) << c.note;
+    EXPECT_FALSE(computer.empty());
+#if !defined(_WIN32)
+    const pid_t ended = ::fork();
+    if (ended == 0)
+        ::_exit(0);
+    ::waitpid(ended, nullptr, 0);
+    EXPECT_FALSE(file_system::note_names_running_process(system + " " + computer + " " + std::to_string(ended)));
+#endif
+}
+
 TEST(SharedHistory, RunsBesideTheExecutableAreCarriedIntoTheNewFileOnItsFirstSave)
 {
     TempDirectory dir;
@@ -209,6 +293,61 @@ TEST(SharedHistory, RunsBesideTheExecutableAreCarriedIntoTheNewFileOnItsFirstSav
     later.remove_at(0);
     EXPECT_EQ(scores_in(new_file), (std::vector<std::int32_t>{20, 30}));
     EXPECT_EQ(read_file(old_file), old_text);
+}
+
+// While the program's folder could not be written, its runs went to the
+// user's data folder, starting from a copy of the file beside it. Back
+// beside the program, what that copy gained is carried over, once.
+TEST(SharedHistory, RunsRecordedInTheFallbackAreCarriedBackOnce)
+{
+    TempDirectory dir;
+    const fs::path beside = dir / "bin" / "history.json";
+    const fs::path fallback = dir / "data" / "history.json";
+    fs::create_directories(beside.parent_path());
+    fs::create_directories(fallback.parent_path());
+    const auto runs = [](std::vector<std::int32_t> scores) {
+        std::vector<HistoryEntry> entries;
+        for (const std::int32_t score : scores)
+            entries.push_back(run("single", score));
+        return entries;
+    };
+    const fs::file_time_type earlier =
+        std::chrono::floor<std::chrono::seconds>(fs::file_time_type::clock::now() - std::chrono::hours(1));
+    const struct {
+        std::optional<std::vector<std::int32_t>> beside;
+        std::vector<std::int32_t> fallback;
+        bool fallback_newer;
+        std::vector<std::int32_t> shown;
+    } cases[] = {
+        {std::vector<std::int32_t>{1, 2, 3, 4}, {1, 2, 3, 4, 5, 6}, true, {1, 2, 3, 4, 5, 6}},
+        {std::vector<std::int32_t>{1, 2, 3, 4}, {1, 2, 3, 4, 5, 6}, false, {1, 2, 3, 4}}, // carried before
+        {std::vector<std::int32_t>{1, 2}, {9, 1, 2, 3}, true, {1, 2}},                   // another history
+        {std::vector<std::int32_t>{1, 2}, {1, 3}, true, {1, 2}},
+        {std::vector<std::int32_t>{1, 2}, {1, 2}, true, {1, 2}},
+        {std::nullopt, {1, 2}, false, {1, 2}}, // none here yet: all of it
+    };
+    for (const auto& c : cases) {
+        fs::remove(beside);
+        write_file(fallback, write_history_json(runs(c.fallback)));
+        if (c.beside)
+            write_file(beside, write_history_json(runs(*c.beside)));
+        fs::last_write_time(c.fallback_newer ? beside : fallback, earlier);
+        EXPECT_EQ(scores_in_carrying(beside, fallback), c.shown) << c.fallback.size() << c.fallback_newer;
+    }
+
+    write_file(beside, write_history_json(runs({1, 2, 3, 4})));
+    write_file(fallback, write_history_json(runs({1, 2, 3, 4, 5, 6})));
+    const std::string fallback_text = read_file(fallback);
+    fs::last_write_time(beside, earlier);
+    ResultHistory history(beside, fallback);
+    history.load();
+    ASSERT_TRUE(history.append(run("single", 7)));
+    EXPECT_EQ(scores_in(beside), (std::vector<std::int32_t>{1, 2, 3, 4, 5, 6, 7}));
+    // Deleted here, a carried run stays deleted.
+    ASSERT_TRUE(history.remove_at(6));
+    ASSERT_TRUE(history.remove_at(5));
+    EXPECT_EQ(scores_in_carrying(beside, fallback), (std::vector<std::int32_t>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(read_file(fallback), fallback_text) << "copied, not moved";
 }
 
 TEST(ResultHistory, RemoveAtShiftsLaterEntriesAndSaves)
@@ -305,7 +444,7 @@ TEST(ResultHistory, FailedSaveKeepsTheOldFileAndTheEntriesInMemory)
     EXPECT_FALSE(saved);
     EXPECT_EQ(history.entries().size(), 2u);
     EXPECT_EQ(read_file(dir / "history.json"), before);
-    EXPECT_EQ(history.last_error(), (dir / "history.json").string() + " could not be written");
+    EXPECT_EQ(history.last_error(), (dir / "history.json").string() + " could not be written: File too large");
     EXPECT_EQ(directory_listing(dir.path()), (std::vector<std::string>{"history.json", "history.json.lock"}));
 
     EXPECT_TRUE(history.save_pending()); // the next successful save writes the change
@@ -364,6 +503,61 @@ TEST(ResultHistory, UnreadableFileIsKeptAsideBeforeItIsReplaced)
                                                                         "history.json.unreadable.1"}));
 }
 
+// Said at once, where the user looks: which file was kept aside, and the runs
+// it held that the damage hides.
+TEST(ResultHistory, AKeptAsideFileIsToldWithTheCompleteRunsItHeld)
+{
+    const std::string two_runs = R"({"runs": [{"score": 1, "type": "single"}, {"score": 2, "type": "multi"})";
+    const struct {
+        std::optional<std::string> text; // none: a folder
+        std::string told;
+    } cases[] = {
+        {two_runs + R"(, {"score": 3, "ty)", "history.json was damaged and kept as history.json.unreadable; "
+                                             "it held 2 complete runs"},
+         {two_runs + ", {\"cpu\": \"\xff\"}]}", "history.json was damaged and kept as history.json.unreadable; "
+                                               "it held 2 complete runs"},
+         {R"({"runs": [{"score": "high"}, {"score": 5}]})",
+          "history.json was damaged and kept as history.json.unreadable; it held 1 complete run"},
+         {"", "history.json was damaged and kept as history.json.unreadable"},
+         {"not a history", "history.json was damaged and kept as history.json.unreadable"},
+         {std::nullopt, "history.json could not be read (it is a folder, not a regular file) and was kept as "
+                        "history.json.unreadable"},
+    };
+    for (const auto& c : cases) {
+        TempDirectory dir;
+        const fs::path file = dir / "history.json";
+        if (c.text)
+            write_file(file, *c.text);
+        else
+            fs::create_directory(file);
+        ResultHistory history(file);
+        history.load();
+        ASSERT_TRUE(history.append(run("single", 7)));
+        ASSERT_EQ(history.kept_aside().size(), 1u) << c.told;
+        const KeptAside& kept = history.kept_aside()[0];
+        EXPECT_EQ(describe_kept_aside(kept, false), c.told);
+        EXPECT_EQ(describe_kept_aside(kept, true), file.string() + c.told.substr(std::string("history.json").size()));
+        EXPECT_EQ(kept.kept, dir / "history.json.unreadable");
+        if (c.text) {
+            EXPECT_EQ(read_file(kept.kept), *c.text);
+        }
+        EXPECT_EQ(scores_in(file), (std::vector<std::int32_t>{7}));
+        EXPECT_EQ(file_system::kept_aside_files(file), (std::vector<fs::path>{kept.kept}));
+    }
+}
+
+TEST(ResultHistory, KeptAsideFilesAreFoundByTheNamesTheyAreGiven)
+{
+    TempDirectory dir;
+    for (const char* name : {"history.json", "history.json.unreadable.10", "history.json.unreadable",
+                             "history.json.unreadable.2", "history.json.unreadable.02", "history.json.unreadable.x",
+                             "history.json.unreadable.", "other.json.unreadable"})
+        write_file(dir / name, "x");
+    EXPECT_EQ(file_system::kept_aside_files(dir / "history.json"),
+              (std::vector<fs::path>{dir / "history.json.unreadable", dir / "history.json.unreadable.2",
+                                     dir / "history.json.unreadable.10"}));
+}
+
 TEST(ResultHistory, ReadableFilesAreNotKeptAside)
 {
     TempDirectory dir;
@@ -393,6 +587,39 @@ TEST(ResultHistory, FileWithoutPermissionToReadIsKeptAside)
     if (!result)
         GTEST_SKIP() << "no ordinary user to test with";
     EXPECT_TRUE(*result);
+}
+#endif
+
+#if defined(_WIN32)
+// Windows neither writes nor replaces a read-only file: nothing to wait for,
+// and the message says so. (The lock file shows it: Wine, unlike Windows,
+// lets a rename replace a read-only history.json.)
+TEST(ResultHistory, AReadOnlyFileIsNotWaitedForAndTheReasonSaysSo)
+{
+    TempDirectory dir;
+    const fs::path file = dir / "history.json";
+    const fs::path lock = dir / "history.json.lock";
+    ResultHistory history(file);
+    history.append(run("single", 1));
+    const std::string before = read_file(file);
+    fs::permissions(lock, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    const HANDLE writable = CreateFileW(lock.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (writable != INVALID_HANDLE_VALUE) {
+        CloseHandle(writable);
+        fs::permissions(lock, fs::perms::owner_write, fs::perm_options::add);
+        GTEST_SKIP() << "this system writes read-only files (Wine run by root does)";
+    }
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(history.append(run("multi", 2)));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_EQ(history.last_error(),
+              "cannot lock " + lock.string() + ": it is a read-only file, which Windows does not replace or write");
+    EXPECT_EQ(read_file(file), before);
+    fs::permissions(lock, fs::perms::owner_write, fs::perm_options::add);
+    EXPECT_TRUE(history.save_pending());
+    EXPECT_EQ(scores_in(file), (std::vector<std::int32_t>{1, 2}));
 }
 #endif
 

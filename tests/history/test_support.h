@@ -21,6 +21,7 @@
 #include <random>
 #include <string>
 #include <system_error>
+#include <thread>
 
 #include "history/file_system.h"
 
@@ -123,17 +124,24 @@ inline std::optional<bool> as_ordinary_user(const std::filesystem::path& directo
 }
 
 // A child process that holds the exclusive lock on lock_file until it is
-// killed; its pid, or -1 when it could not take the lock.
-inline pid_t hold_lock_in_child(const std::filesystem::path& lock_file)
+// killed, or for hold when given; noted as a program saving the history when
+// saving (as a save notes itself). Its pid, or -1 when it could not take the lock.
+inline pid_t hold_lock_in_child(const std::filesystem::path& lock_file, bool saving = false,
+                                std::chrono::milliseconds hold = std::chrono::milliseconds(0))
 {
     int ready[2];
     if (::pipe(ready) != 0)
         return -1;
     const pid_t child = ::fork();
     if (child == 0) {
-        const file_system::FileLock lock(lock_file, std::chrono::seconds(1));
+        file_system::FileLock lock(lock_file, std::chrono::seconds(1));
+        if (saving)
+            lock.set_note(file_system::this_process_note());
         (void)!::write(ready[1], lock.held() ? "y" : "n", 1);
-        ::pause();
+        if (hold.count() > 0)
+            std::this_thread::sleep_for(hold);
+        else
+            ::pause();
         ::_exit(0);
     }
     char held = 0;

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "bench/standard_workload.h"
@@ -160,6 +161,22 @@ TEST_F(SharedHistoryTest, ARunThatCouldNotBeSavedStaysOnScreenWithTheReasonAndIs
     window_records();
     EXPECT_EQ(stored_threads(), (std::vector<std::int32_t>{1, 1, 1}));
     EXPECT_EQ(ui.frame_text(state).find("Not saved yet"), std::string::npos);
+}
+
+// A damaged file is kept aside when the window records a run, and the
+// history panel says so until the next start.
+TEST_F(SharedHistoryTest, ADamagedFileKeptAsideIsSaidInThePanel)
+{
+    std::ofstream(history_file(), std::ios::binary) << R"({"runs": [{"score": 1200, "type": "single"}, {"score)";
+    state.history.load();
+    window_records();
+    ASSERT_TRUE(fs::exists(fs::path(history_file()) += ".unreadable"));
+    const std::string text = ui.frame_text(state);
+    EXPECT_NE(text.find("history.json was damaged and kept as"), std::string::npos) << text;
+    EXPECT_NE(text.find("history.json.unreadable; it held 1 complete run"), std::string::npos) << text;
+    EXPECT_NE(text.find("| 1 | SC |"), std::string::npos) << text;
+    window_records();
+    EXPECT_NE(ui.frame_text(state).find("history.json was damaged"), std::string::npos) << "said until the next start";
 }
 
 } // namespace

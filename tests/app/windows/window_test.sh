@@ -6,7 +6,7 @@
 # display; the checks therefore run one at a time.
 # Usage: window_test.sh CHECK PREFIX PROGRAM FIND_WINDOW SEND_WM_DELETE SCREEN_PIXEL
 # (for CHECK display, PROGRAM is the test executable of the pieces that need a
-# display, run in the server)
+# display, run in the server; for runner_console, the runner's)
 set -euo pipefail
 
 check=$1
@@ -186,6 +186,13 @@ display)
   # PROGRAM is the test executable of the pieces that need a display.
   start_wine
   wine "$program"
+  ;;
+runner_console)
+  # PROGRAM is the runner's test executable; its console check, which the
+  # suite without a display skips, must run here.
+  start_wine
+  wine "$program" --gtest_filter=CliRun.AConsoleShowsAPathWithAccentsAsItIs | tee "$work/tests"
+  grep -q '^\[  PASSED  \] 1 test' "$work/tests" || fail "the console check did not run"
   ;;
 *)
   fail "unknown check $check"

@@ -25,6 +25,7 @@
 #include "bench/known_image.h"
 #include "bench/sha256.h"
 #include "history/history_format.h"
+#include "tests/history/windows/child_process.h"
 
 namespace {
 
@@ -110,18 +111,20 @@ struct Finished {
 class Process {
 public:
     // Without a console of its own unless it is to share the caller's, which
-    // console stop requests need.
+    // console stop requests need. Its output goes to files in io, or, when
+    // given, to screen, an inheritable handle of the shared console.
     Process(const fs::path& exe, const std::vector<std::string>& args, const fs::path& cwd, const fs::path& io,
-            bool share_console)
-        : out_path(io / "stdout"), err_path(io / "stderr")
+            bool share_console, HANDLE screen = nullptr)
+        : out_path(screen == nullptr ? io / "stdout" : fs::path()),
+          err_path(screen == nullptr ? io / "stderr" : fs::path())
     {
         std::wstring command_line = quoted(exe.wstring());
         for (const std::string& arg : args) {
             command_line += L" " + quoted(fs::path(arg).wstring());
         }
         const HANDLE in = inheritable_file("NUL", GENERIC_READ, OPEN_EXISTING);
-        const HANDLE out = inheritable_file(out_path, GENERIC_WRITE, CREATE_ALWAYS);
-        const HANDLE err = inheritable_file(err_path, GENERIC_WRITE, CREATE_ALWAYS);
+        const HANDLE out = screen == nullptr ? inheritable_file(out_path, GENERIC_WRITE, CREATE_ALWAYS) : screen;
+        const HANDLE err = screen == nullptr ? inheritable_file(err_path, GENERIC_WRITE, CREATE_ALWAYS) : screen;
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         startup.dwFlags = STARTF_USESTDHANDLES;
@@ -148,7 +151,7 @@ public:
             ADD_FAILURE() << "cannot start " << exe << ": error " << error;
         }
         for (const HANDLE handle : {in, out, err}) {
-            if (handle != INVALID_HANDLE_VALUE) {
+            if (handle != INVALID_HANDLE_VALUE && handle != screen) {
                 CloseHandle(handle);
             }
         }
@@ -168,6 +171,12 @@ public:
 
     std::string stderr_so_far() const { return read_file(err_path); }
 
+    // Without collecting it: wait() does that.
+    bool ended_within(std::chrono::milliseconds timeout) const
+    {
+        return process != nullptr && WaitForSingleObject(process, static_cast<DWORD>(timeout.count())) == WAIT_OBJECT_0;
+    }
+
     Finished wait()
     {
         Finished finished;
@@ -183,10 +192,12 @@ public:
         GetExitCodeProcess(process, &finished.exit_code);
         CloseHandle(process);
         process = nullptr;
-        wait_until_closed(out_path);
-        wait_until_closed(err_path);
-        finished.out = read_file(out_path);
-        finished.err = read_file(err_path);
+        if (!out_path.empty()) {
+            wait_until_closed(out_path);
+            wait_until_closed(err_path);
+            finished.out = read_file(out_path);
+            finished.err = read_file(err_path);
+        }
         return finished;
     }
 
@@ -532,7 +543,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, CliBadArguments,
                                            BadArguments{{"--png", "@WORK@\\missing\\out.png"}, "missing"},
                                            BadArguments{{"--rgba", "@WORK@"}, "cannot write"},
                                            BadArguments{{"--rgba", "@WORK@\\existing.rgba", "--depth", "0"},
-                                                        "--depth"}));
+                                                        "--depth"},
+                                           BadArguments{{"--verify", ""}, "--verify needs a file name"},
+                                           BadArguments{{"--png", ""}, "--png needs a file name"},
+                                           BadArguments{{"--rgba", ""}, "--rgba needs a file name"},
+                                           BadArguments{{"--tile-work", ""}, "--tile-work needs a file name"}));
 
 TEST_F(CliRun, HelpAndVersionSucceed)
 {
@@ -711,6 +726,225 @@ TEST_F(CliRun, VerifyRefusesTheNullDevice)
     EXPECT_EQ(finished.exit_code, 2u);
     EXPECT_NE(finished.err.find("cannot read NUL: it is a device, not a regular file"), std::string::npos)
         << finished.err;
+}
+
+// Another program has history.json open (a virus scanner, a backup or sync
+// tool, a search indexer: sharing nothing, only reading, or only deletion),
+// or holds the history's lock, while a run is recorded or the history
+// listed. A file in use is neither empty nor damaged: it is waited for
+// boundedly (as long as another program's save goes on), never kept aside,
+// never written over, and a result that could not be stored says why.
+enum class Holder { share_none, share_read, share_delete, lock, saving };
+enum class Then { release_when_waiting, keep_holding, interrupt_when_waiting };
+enum class Task { record, list_json };
+
+struct HeldCase {
+    std::string name;
+    Holder holder;
+    int hold_seconds; // 0: until the test ends it
+    Then then;
+    Task task;
+    DWORD exit_code;
+    std::string err; // part of stderr
+};
+
+void PrintTo(const HeldCase& held, std::ostream* out) { *out << held.name; }
+
+class CliHeldHistory : public CliRun, public ::testing::WithParamInterface<HeldCase> {};
+
+TEST_P(CliHeldHistory, TheRunWaitsBoundedlyAndNeverLosesOrHidesTheHistory)
+{
+    const HeldCase& c = GetParam();
+    json four = {{"runs", json::array()}};
+    for (int i = 0; i < 4; ++i) {
+        four["runs"].push_back({{"score", 5000 + i}, {"type", "single"}});
+    }
+    write_text(history(), four.dump(2));
+    const std::string before = read_file(history());
+
+    std::optional<OwnConsole> console;
+    if (c.then == Then::interrupt_when_waiting) {
+        console.emplace();
+        ASSERT_TRUE(console->attached());
+    }
+    fs::path lock = history();
+    lock += ".lock";
+    const std::wstring hold = std::to_wstring(c.hold_seconds);
+    std::vector<std::wstring> holder_args;
+    switch (c.holder) {
+    case Holder::share_none: holder_args = {L"hold", history().wstring(), L"none"}; break;
+    case Holder::share_read: holder_args = {L"hold", history().wstring(), L"read"}; break;
+    case Holder::share_delete: holder_args = {L"hold", history().wstring(), L"delete"}; break;
+    case Holder::lock: holder_args = {L"lock", lock.wstring()}; break;
+    case Holder::saving: holder_args = {L"lock", lock.wstring(), hold, L"saving"}; break;
+    }
+    if (c.hold_seconds > 0 && c.holder != Holder::saving) {
+        holder_args.push_back(hold);
+    }
+    tessaron::testing_support::ChildProcess holder(holder_args,
+                                                   (test_program_directory() / TESSARON_HISTORY_CHILD).lexically_normal());
+    ASSERT_EQ(holder.first_line(), "held");
+
+    const std::vector<std::string> args =
+        c.task == Task::record ? std::vector<std::string>{"--mode", "single"} : std::vector<std::string>{"--history", "--json"};
+    Process runner(c.task == Task::record ? test_workload_cli : cli, args, work(), root / "io", console.has_value());
+    if (c.then != Then::keep_holding) {
+        const auto deadline = std::chrono::steady_clock::now() + process_timeout;
+        while (runner.stderr_so_far().find("waiting: ") == std::string::npos &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    const auto acted = std::chrono::steady_clock::now();
+    if (c.then == Then::release_when_waiting) {
+        holder.end();
+    } else if (c.then == Then::interrupt_when_waiting) {
+        ASSERT_TRUE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) << GetLastError();
+    } else {
+        // Wine leaves an ended program's files open while the holder lives
+        // on: the holder goes once the runner has ended, and its files are
+        // read after that.
+        EXPECT_TRUE(runner.ended_within(process_timeout));
+        holder.end();
+    }
+    const Finished finished = runner.wait();
+    const auto took = std::chrono::steady_clock::now() - acted;
+    holder.end();
+
+    EXPECT_EQ(finished.exit_code, c.exit_code) << finished.err;
+    EXPECT_NE(finished.err.find(c.err), std::string::npos) << finished.err;
+    if (c.task == Task::record && c.exit_code == 0) {
+        const json stored = json::parse(read_file(history()));
+        ASSERT_EQ(stored["runs"].size(), 5u);
+        EXPECT_EQ(stored["runs"][0]["score"], 5000);
+        EXPECT_EQ(stored["runs"][4]["threads"], 1);
+    } else {
+        EXPECT_EQ(read_file(history()), before);
+        EXPECT_EQ(finished.out.empty(), c.task == Task::list_json || c.exit_code == 130) << finished.out;
+    }
+    for (const std::string& name : directory_listing(root / "bin")) {
+        EXPECT_EQ(name.find("unreadable"), std::string::npos) << name;
+    }
+    if (c.exit_code == 130) {
+        EXPECT_LT(took, std::chrono::seconds(3)) << "the stop did not end the wait at once";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Holders, CliHeldHistory,
+    ::testing::Values(
+        HeldCase{"SharingNothingReleasedWhileWaiting", Holder::share_none, 0, Then::release_when_waiting,
+                 Task::record, 0, "is in use by another program (sharing violation)"},
+        HeldCase{"SharingReadingReleasedWhileWaiting", Holder::share_read, 0, Then::release_when_waiting,
+                 Task::record, 0, "is in use by another program"},
+        HeldCase{"SharingDeletionReleasedWhileWaiting", Holder::share_delete, 0, Then::release_when_waiting,
+                 Task::record, 0, "is in use by another program (sharing violation)"},
+        HeldCase{"SharingDeletionKept", Holder::share_delete, 0, Then::keep_holding, Task::record, 1,
+                 "the single-core result could not be stored: "},
+        HeldCase{"SharingReadingKept", Holder::share_read, 0, Then::keep_holding, Task::record, 1,
+                 "is in use by another program"},
+        HeldCase{"LockKept", Holder::lock, 0, Then::keep_holding, Task::record, 1, "locked for 5 s"},
+        HeldCase{"AnotherProgramSavingLongerThanTheUsualWait", Holder::saving, 7, Then::keep_holding, Task::record, 0,
+                 "waiting: another program is saving "},
+        HeldCase{"InterruptedWhileWaiting", Holder::lock, 0, Then::interrupt_when_waiting, Task::record, 130,
+                 "interrupted while waiting for the history, the single-core result is not recorded"},
+        HeldCase{"ListedAsJsonWhileSharingNothing", Holder::share_none, 0, Then::keep_holding, Task::list_json, 1,
+                 "history.json is in use by another program (sharing violation), still after 5 s"}),
+    [](const ::testing::TestParamInfo<HeldCase>& info) { return info.param.name; });
+
+// One invalid byte or a cut-off end hides every run of the file: said at
+// once, with the runs it held, and listed with the history from then on.
+TEST_F(CliRun, ADamagedHistoryIsKeptAsideSaidAtOnceAndListed)
+{
+    json four = {{"runs", json::array()}};
+    for (int i = 0; i < 4; ++i) {
+        four["runs"].push_back({{"score", 5000 + i}, {"type", "single"}});
+    }
+    std::string damaged = four.dump(2);
+    damaged.resize(damaged.rfind(']'));
+    damaged += ",\n    {\"score\": 50";
+    write_text(history(), damaged);
+
+    const Finished finished = run(test_workload_cli, {"--mode", "single"});
+    EXPECT_EQ(finished.exit_code, 0u) << finished.err;
+    EXPECT_NE(finished.err.find("tessaron-cli: " + history().string() +
+                                " was damaged and kept as history.json.unreadable; it held 4 complete runs\r\n"),
+              std::string::npos)
+        << finished.err;
+    fs::path kept = history();
+    kept += ".unreadable";
+    EXPECT_EQ(read_file(kept), damaged);
+    EXPECT_EQ(json::parse(read_file(history()))["runs"].size(), 1u);
+
+    const Finished listing = run(cli, {"--history"});
+    EXPECT_EQ(listing.exit_code, 0u) << listing.err;
+    const std::vector<std::string> lines = lines_of(listing.out);
+    ASSERT_EQ(lines.size(), 5u) << listing.out; // header, rule, the run, count, the file kept aside
+    EXPECT_EQ(lines[4], "Kept aside   " + kept.string() + " (could not be read; its runs are not shown)");
+}
+
+// What the runner writes reaches a console as the text it is, whatever the
+// folder is called, and the console's code page is as it was afterwards.
+// Read back from the console's screen, not from a pipe.
+TEST_F(CliRun, AConsoleShowsAPathWithAccentsAsItIs)
+{
+    const OwnConsole console;
+    ASSERT_TRUE(console.attached());
+    const fs::path folder = root / L"T\u00ebst F\u00f6lder";
+    fs::create_directory(folder);
+    const fs::path exe = folder / cli.filename();
+    fs::copy_file(cli, exe);
+
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    const HANDLE screen = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                      &inherit, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(screen, INVALID_HANDLE_VALUE);
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (!GetConsoleScreenBufferInfo(screen, &info)) {
+        CloseHandle(screen);
+        // Wine's console works only with a display: the window checks run this one in theirs.
+        GTEST_SKIP() << "this console has no screen to read back";
+    }
+    const DWORD cells = static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwSize.Y);
+    DWORD done = 0;
+    FillConsoleOutputCharacterW(screen, L' ', cells, COORD{0, 0}, &done);
+    SetConsoleCursorPosition(screen, COORD{0, 0});
+    const UINT code_page = GetConsoleOutputCP();
+
+    const Finished finished = Process(exe, {"--history"}, work(), root / "io", true, screen).wait();
+    EXPECT_EQ(finished.exit_code, 0u);
+
+    std::wstring shown(cells, L' ');
+    DWORD read = 0;
+    const bool readable = ReadConsoleOutputCharacterW(screen, shown.data(), cells, COORD{0, 0}, &read) != 0;
+    CloseHandle(screen);
+    ASSERT_TRUE(readable) << GetLastError();
+    // Rows one after another: a line longer than the console is wide goes on in the next.
+    shown.resize(read);
+    const std::wstring expected = L"No results stored in " + (folder / "history.json").wstring();
+    EXPECT_NE(shown.find(expected), std::wstring::npos) << fs::path(shown.substr(0, 240)).string();
+    EXPECT_EQ(GetConsoleOutputCP(), code_page) << "the console's code page changed";
+}
+
+// The runner's manifest, read from the built program as Windows reads it.
+TEST(RunnerResources, ManifestAsksForLongPathsAndNoElevation)
+{
+    const fs::path exe = (test_program_directory() / TESSARON_CLI).lexically_normal();
+    const HMODULE module =
+        LoadLibraryExW(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    ASSERT_NE(module, nullptr) << exe;
+    const HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24)); // RT_MANIFEST
+    std::string manifest;
+    if (found != nullptr) {
+        manifest.assign(static_cast<const char*>(LockResource(LoadResource(module, found))),
+                        SizeofResource(module, found));
+    }
+    FreeLibrary(module);
+    EXPECT_NE(manifest.find("<longPathAware xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">"
+                            "true</longPathAware>"),
+              std::string::npos)
+        << manifest;
+    EXPECT_NE(manifest.find("level=\"asInvoker\""), std::string::npos);
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 #pragma once
 
-// history_child.exe, beside the test program, as a second program that
-// touches the same files: started with arguments, its first line of output
-// read, ended from outside as a crash or a power cut would end it.
+// history_child.exe as a second program that touches the same files: started
+// with arguments, its first line of output read, ended from outside as a
+// crash or a power cut would end it.
 
 #include <gtest/gtest.h>
 
@@ -16,11 +16,14 @@ namespace tessaron::testing_support {
 
 class ChildProcess {
 public:
-    explicit ChildProcess(const std::vector<std::wstring>& args)
+    // history_child.exe beside this program, or the one at child.
+    explicit ChildProcess(const std::vector<std::wstring>& args, std::filesystem::path child = {})
     {
-        std::wstring exe(32768, L'\0');
-        exe.resize(GetModuleFileNameW(nullptr, exe.data(), static_cast<DWORD>(exe.size())));
-        const std::filesystem::path child = std::filesystem::path(exe).parent_path() / "history_child.exe";
+        if (child.empty()) {
+            std::wstring exe(32768, L'\0');
+            exe.resize(GetModuleFileNameW(nullptr, exe.data(), static_cast<DWORD>(exe.size())));
+            child = std::filesystem::path(exe).parent_path() / "history_child.exe";
+        }
         std::wstring command_line = L"\"" + child.wstring() + L"\"";
         for (const std::wstring& arg : args)
             command_line += L" \"" + arg + L"\""; // the tests pass no quotes or trailing backslashes
