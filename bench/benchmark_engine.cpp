@@ -395,28 +395,28 @@ void BenchmarkEngine::check_tile(std::int32_t index, std::int64_t pass, std::int
     const Tile& tile = tiles[slot];
     const std::int64_t began = steady_now_ns();
     tile_progress_[slot].store(TileProgress::rendering, std::memory_order_relaxed);
-    render_tile(reinterpret_cast<std::uint8_t*>(framebuffer.data()), plan.workload.width, plan.workload.height, tile.x,
-                tile.y, tile.width, tile.height, plan.workload.samples_per_pixel, plan.workload.max_depth,
-                scene.camera, scene.world, tile_seed(static_cast<std::uint32_t>(index)));
+    // Rendered and checked in the worker's own buffer: in the framebuffer,
+    // another worker rendering the same tile of another pass could write
+    // over it, and one processor's error would be blamed on another.
+    render_tile_apart(scratch.data(), plan.workload.width, plan.workload.height, tile.x, tile.y, tile.width,
+                      tile.height, plan.workload.samples_per_pixel, plan.workload.max_depth, scene.camera,
+                      scene.world, tile_seed(static_cast<std::uint32_t>(index)));
     if (plan.fault != nullptr && plan.fault(plan.numbers[processor])) {
-        auto& first = framebuffer[static_cast<std::size_t>(tile.y) * static_cast<std::size_t>(width) +
-                                  static_cast<std::size_t>(tile.x)];
-        std::atomic_ref<std::uint32_t>(first).fetch_xor(1u, std::memory_order_relaxed);
+        scratch[0] ^= 1u;
     }
-    // The tile as it stands in the framebuffer, copied out as the preview
-    // copies it: another worker may be rendering the same tile of a later pass.
     const Tile compact{0, 0, tile.width, tile.height};
+    const bool right = tile_fingerprint(scratch, tile.width, compact, hash) == known.tiles[slot].fingerprint;
+    // Then shown as it came out, wrong or right.
     for (std::int32_t y = 0; y < tile.height; ++y) {
-        const std::size_t from = static_cast<std::size_t>(tile.y + y) * static_cast<std::size_t>(width) +
-                                 static_cast<std::size_t>(tile.x);
+        const std::size_t row = static_cast<std::size_t>(tile.y + y) * static_cast<std::size_t>(width) +
+                                static_cast<std::size_t>(tile.x);
         for (std::int32_t x = 0; x < tile.width; ++x) {
-            const std::uint32_t pixel =
-                std::atomic_ref<std::uint32_t>(framebuffer[from + static_cast<std::size_t>(x)])
-                    .load(std::memory_order_relaxed);
-            std::memcpy(scratch.data() + (static_cast<std::size_t>(y) * tile.width + x) * 4, &pixel, sizeof pixel);
+            std::uint32_t pixel = 0;
+            std::memcpy(&pixel, scratch.data() + (static_cast<std::size_t>(y) * tile.width + x) * 4, sizeof pixel);
+            std::atomic_ref<std::uint32_t>(framebuffer[row + static_cast<std::size_t>(x)])
+                .store(pixel, std::memory_order_relaxed);
         }
     }
-    const bool right = tile_fingerprint(scratch, tile.width, compact, hash) == known.tiles[slot].fingerprint;
     const std::int64_t ended = steady_now_ns();
 
     StabilityState::Slot& tally = state.slots_[processor];

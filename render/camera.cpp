@@ -5,6 +5,7 @@
 #include <bit>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include "render/floating_point_mode.h"
@@ -92,10 +93,15 @@ std::uint8_t colour_to_byte(double mean)
     return static_cast<std::uint8_t>(static_cast<int>(256.0 * g));
 }
 
-std::uint64_t render_tile(std::uint8_t* framebuffer, std::int32_t image_width, std::int32_t image_height,
-                 std::int32_t tile_x, std::int32_t tile_y, std::int32_t tile_width, std::int32_t tile_height,
-                 std::int32_t samples_per_pixel, std::int32_t max_depth, const Camera& camera,
-                 const Hittable& world, std::uint32_t seed)
+namespace {
+
+// The pixels of a tile, each handed to store(x, y, pixel) as it is finished:
+// the one loop behind both ways of writing them out.
+template <typename Store>
+std::uint64_t render_pixels(std::int32_t image_width, std::int32_t image_height, std::int32_t tile_x,
+                            std::int32_t tile_y, std::int32_t tile_width, std::int32_t tile_height,
+                            std::int32_t samples_per_pixel, std::int32_t max_depth, const Camera& camera,
+                            const Hittable& world, std::uint32_t seed, Store store)
 {
     const DefaultFloatingPointMode mode;
     Rng rng(seed);
@@ -125,12 +131,38 @@ std::uint64_t render_tile(std::uint8_t* framebuffer, std::int32_t image_width, s
             const std::uint32_t r = colour_to_byte(sum.x * scale);
             const std::uint32_t g = colour_to_byte(sum.y * scale);
             const std::uint32_t b = colour_to_byte(sum.z * scale);
-            const std::uint32_t pixel = r | (g << 8) | (b << 16) | (0xffu << 24);
-            auto* word = reinterpret_cast<std::uint32_t*>(framebuffer + 4 * (y * image_width + x));
-            std::atomic_ref<std::uint32_t>(*word).store(pixel, std::memory_order_relaxed);
+            store(x, y, r | (g << 8) | (b << 16) | (0xffu << 24));
         }
     }
     return rays;
+}
+
+} // namespace
+
+std::uint64_t render_tile(std::uint8_t* framebuffer, std::int32_t image_width, std::int32_t image_height,
+                 std::int32_t tile_x, std::int32_t tile_y, std::int32_t tile_width, std::int32_t tile_height,
+                 std::int32_t samples_per_pixel, std::int32_t max_depth, const Camera& camera,
+                 const Hittable& world, std::uint32_t seed)
+{
+    return render_pixels(image_width, image_height, tile_x, tile_y, tile_width, tile_height, samples_per_pixel,
+                         max_depth, camera, world, seed, [&](std::int32_t x, std::int32_t y, std::uint32_t pixel) {
+                             auto* word = reinterpret_cast<std::uint32_t*>(framebuffer + 4 * (y * image_width + x));
+                             std::atomic_ref<std::uint32_t>(*word).store(pixel, std::memory_order_relaxed);
+                         });
+}
+
+std::uint64_t render_tile_apart(std::uint8_t* tile_pixels, std::int32_t image_width, std::int32_t image_height,
+                                std::int32_t tile_x, std::int32_t tile_y, std::int32_t tile_width,
+                                std::int32_t tile_height, std::int32_t samples_per_pixel, std::int32_t max_depth,
+                                const Camera& camera, const Hittable& world, std::uint32_t seed)
+{
+    const std::int32_t left = std::max(tile_x, 0);
+    const std::int32_t top = std::max(tile_y, 0);
+    return render_pixels(image_width, image_height, tile_x, tile_y, tile_width, tile_height, samples_per_pixel,
+                         max_depth, camera, world, seed, [&](std::int32_t x, std::int32_t y, std::uint32_t pixel) {
+                             std::memcpy(tile_pixels + 4 * ((y - top) * tile_width + (x - left)), &pixel,
+                                         sizeof pixel);
+                         });
 }
 
 } // namespace tessaron

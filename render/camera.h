@@ -41,6 +41,14 @@ std::uint64_t render_tile(std::uint8_t* framebuffer, std::int32_t image_width, s
                  std::int32_t samples_per_pixel, std::int32_t max_depth, const Camera& camera,
                  const Hittable& world, std::uint32_t seed);
 
+// The same pixels, the same bits, into a buffer of the tile's own: its rows
+// one after the other, tile_width pixels each, the top-left pixel first. For
+// a worker that checks what it rendered before anyone else can touch it.
+std::uint64_t render_tile_apart(std::uint8_t* tile_pixels, std::int32_t image_width, std::int32_t image_height,
+                                std::int32_t tile_x, std::int32_t tile_y, std::int32_t tile_width,
+                                std::int32_t tile_height, std::int32_t samples_per_pixel, std::int32_t max_depth,
+                                const Camera& camera, const Hittable& world, std::uint32_t seed);
+
 // One linear channel mean to its gamma-2 byte: NaN and non-positive give 0.
 std::uint8_t colour_to_byte(double mean);
 

@@ -132,6 +132,36 @@ TEST(StabilityTest, BothModesNameTheFaultyProcessorAndOnlyIt)
     faulty_processor = ~0u;
 }
 
+// Workers on the same processors render the same tiles at the same moment
+// (eight workers on two processors, tiles of milliseconds): a faulty one's
+// tiles must never be blamed on a sound one that renders the same tile.
+TEST(StabilityTest, AWrongTileIsBlamedOnTheProcessorThatRenderedIt)
+{
+    const UsableProcessors usable = usable_processors();
+    if (usable.permitted.size() < 2)
+        GTEST_SKIP() << "needs two processors";
+    StabilityPlan plan = plan_stability(StabilityMode::all_cores, 1.0, test_workload(), test_image(), usable);
+    plan.processors.clear();
+    plan.numbers.clear();
+    plan.cores.clear();
+    for (int i = 0; i < 8; ++i) {
+        plan.processors.push_back(usable.permitted[static_cast<std::size_t>(i % 2)]);
+        plan.numbers.push_back(processor_number(plan.processors.back()));
+        plan.cores.push_back(-1);
+    }
+    plan.fault = fault;
+    faulty_processor = plan.numbers[1];
+    BenchmarkEngine engine;
+    engine.start_stability(plan);
+    wait_until_ended(engine);
+    const StabilityState& state = engine.stability();
+    for (std::size_t i = 0; i < state.processor_count(); ++i) {
+        const ProcessorTally tally = state.tally(i);
+        EXPECT_EQ(tally.errors, i % 2 == 1 ? tally.tiles : 0u) << "worker " << i;
+    }
+    faulty_processor = ~0u;
+}
+
 TEST(StabilityTest, WithoutAFaultEveryTileChecksOut)
 {
     // Until cancelled, once it has gone over the image twice: however slow the build.

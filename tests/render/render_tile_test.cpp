@@ -119,6 +119,27 @@ TEST_F(RenderTile, ClippedTileDrawsLikeTheTileOfItsVisiblePart)
     EXPECT_TRUE(std::equal(clipped.all(), clipped.all() + clipped.size(), exact.all()));
 }
 
+TEST_F(RenderTile, ATileRenderedApartHasTheSameBitsAsInTheImage)
+{
+    struct Case {
+        int x, y, w, h;
+        int visible_w, visible_h;
+    };
+    for (const Case c : {Case{4, 2, 8, 8, 8, 8}, Case{16, 8, 32, 32, 8, 8}, Case{0, 0, width, height, width, height}}) {
+        Buffer image;
+        render(image, c.x, c.y, c.w, c.h, 2, 4242u);
+        std::vector<std::uint8_t> apart(static_cast<std::size_t>(c.w * c.h * 4), sentinel);
+        render_tile_apart(apart.data(), width, height, c.x, c.y, c.w, c.h, 2, 50, scene->camera, scene->world, 4242u);
+        for (int y = 0; y < c.visible_h; ++y) {
+            for (int x = 0; x < c.visible_w; ++x) {
+                ASSERT_TRUE(std::equal(apart.begin() + 4 * (y * c.w + x), apart.begin() + 4 * (y * c.w + x + 1),
+                                       image.pixel(c.x + x, c.y + y)))
+                    << "pixel " << x << "," << y << " of the tile at " << c.x << "," << c.y;
+            }
+        }
+    }
+}
+
 TEST_F(RenderTile, ZeroSamplesGiveOpaqueBlack)
 {
     Buffer buffer;
