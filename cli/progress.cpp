@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "cli/terminal.h"
+
 namespace tessaron {
 
 std::string format_duration(double seconds)
@@ -69,8 +71,7 @@ void ProgressDisplay::update(const std::string& label, const ProgressSnapshot& s
     if (terminal_) {
         // Blanks over the rest of a longer previous line; no terminal escapes needed.
         const std::size_t pad = drawn_width_ > line.size() ? drawn_width_ - line.size() : 0;
-        std::fprintf(stderr, "\r%s%*s", line.c_str(), static_cast<int>(pad), "");
-        std::fflush(stderr);
+        write_stderr('\r' + line + std::string(pad, ' '));
         drawn_width_ = line.size();
         return;
     }
@@ -80,16 +81,14 @@ void ProgressDisplay::update(const std::string& label, const ProgressSnapshot& s
     const auto tenths = static_cast<std::int32_t>(fraction_done(snapshot) * 10.0);
     if (tenths > tenths_shown_) {
         tenths_shown_ = tenths;
-        std::fprintf(stderr, "%s\n", line.c_str());
-        std::fflush(stderr);
+        write_stderr(line + '\n');
     }
 }
 
 void ProgressDisplay::finish()
 {
     if (terminal_ && drawn_width_ > 0) {
-        std::fputc('\n', stderr);
-        std::fflush(stderr);
+        write_stderr("\n");
         drawn_width_ = 0;
     }
 }
