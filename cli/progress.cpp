@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "cli/terminal.h"
+
 namespace tessaron {
 namespace {
 
@@ -60,8 +62,7 @@ void ProgressDisplay::show(const std::string& line, double fraction)
     if (terminal_) {
         // Blanks over the rest of a longer previous line; no terminal escapes needed.
         const std::size_t pad = drawn_width_ > line.size() ? drawn_width_ - line.size() : 0;
-        std::fprintf(stderr, "\r%s%*s", line.c_str(), static_cast<int>(pad), "");
-        std::fflush(stderr);
+        write_stderr('\r' + line + std::string(pad, ' '));
         drawn_width_ = line.size();
         return;
     }
@@ -71,16 +72,14 @@ void ProgressDisplay::show(const std::string& line, double fraction)
     const auto tenths = static_cast<std::int32_t>(fraction * 10.0);
     if (tenths > tenths_shown_) {
         tenths_shown_ = tenths;
-        std::fprintf(stderr, "%s\n", line.c_str());
-        std::fflush(stderr);
+        write_stderr(line + '\n');
     }
 }
 
 void ProgressDisplay::finish()
 {
     if (terminal_ && drawn_width_ > 0) {
-        std::fputc('\n', stderr);
-        std::fflush(stderr);
+        write_stderr("\n");
         drawn_width_ = 0;
     }
 }

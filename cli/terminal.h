@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string_view>
 
 namespace tessaron {
 
@@ -22,5 +23,13 @@ private:
     struct Streams;
     std::unique_ptr<Streams> streams_;
 };
+
+// Writes text to standard error in one piece, line ends as the platform's
+// text files have them. The progress line is redrawn ten times a second, and
+// a write to a console is a round trip to the console host (under Wine,
+// several to its server as well): the Windows C library writes a console's
+// text one character at a time, some 750 round trips a second taken from the
+// workers of a multi-core run.
+void write_stderr(std::string_view text);
 
 } // namespace tessaron

@@ -7,8 +7,11 @@ namespace {
 
 // Out of line because almost every test is a miss: the test itself then needs
 // so few registers that a Windows build saves none of the callee-saved ones
-// around each of the hundreds of calls a ray makes.
-[[gnu::noinline]] void record_hit(const Sphere& sphere, const Ray& ray, double t, HitRecord& record)
+// around each of the hundreds of calls a ray makes. Reached by a tail call,
+// so the test needs no stack frame either: a Windows build cannot set one up
+// only on the rare path that calls, and would otherwise adjust the stack
+// pointer at every test, miss or hit.
+[[gnu::noinline]] bool record_hit(const Sphere& sphere, const Ray& ray, double t, HitRecord& record)
 {
     record.t = t;
     record.point = ray.at(t);
@@ -16,6 +19,7 @@ namespace {
     record.from_outside = dot(ray.direction, outward) < 0.0;
     record.normal = record.from_outside ? outward : -outward;
     record.material = sphere.material;
+    return true;
 }
 
 } // namespace
@@ -38,8 +42,7 @@ bool Sphere::intersect(const Ray& ray, const HitRange& range, HitRecord& record)
         if (!range.contains(t))
             return false;
     }
-    record_hit(*this, ray, t, record);
-    return true;
+    return record_hit(*this, ray, t, record);
 }
 
 } // namespace tessaron

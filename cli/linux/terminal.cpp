@@ -1,5 +1,7 @@
 #include "cli/terminal.h"
 
+#include <cstdio>
+
 #include <unistd.h>
 
 namespace tessaron {
@@ -10,5 +12,11 @@ bool stderr_is_terminal() { return isatty(STDERR_FILENO) == 1; }
 struct Utf8Console::Streams {};
 Utf8Console::Utf8Console() = default;
 Utf8Console::~Utf8Console() = default;
+
+void write_stderr(std::string_view text)
+{
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
+}
 
 } // namespace tessaron

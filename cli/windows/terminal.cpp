@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <iostream>
 #include <optional>
 #include <streambuf>
@@ -119,5 +120,41 @@ Utf8Console::Utf8Console() : streams_(std::make_unique<Streams>())
 }
 
 Utf8Console::~Utf8Console() = default;
+
+// Straight to the handle, in one piece: the C library would send a console
+// each character on its own. A console gets the text as UTF-16, as the
+// streams above give it; a file or a pipe gets the UTF-8 bytes.
+void write_stderr(std::string_view text)
+{
+    std::cerr.flush();
+    std::fflush(stderr);
+    const HANDLE handle = GetStdHandle(STD_ERROR_HANDLE);
+    if (is_console(handle)) {
+        const int size = static_cast<int>(text.size());
+        std::wstring wide(text.size(), L'\0');
+        wide.resize(static_cast<std::size_t>(MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), size)));
+        DWORD written = 0;
+        WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+        return; // a console that refuses it loses only the progress line
+    }
+    std::string crlf;
+    crlf.reserve(text.size() + 2);
+    for (const char c : text) {
+        if (c == '\n') {
+            crlf += '\r';
+        }
+        crlf += c;
+    }
+    const char* next = crlf.data();
+    DWORD left = static_cast<DWORD>(crlf.size());
+    while (left > 0) {
+        DWORD written = 0;
+        if (!WriteFile(handle, next, left, &written, nullptr) || written == 0) {
+            return; // nowhere to write: the progress is only a courtesy
+        }
+        next += written;
+        left -= written;
+    }
+}
 
 } // namespace tessaron
