@@ -2,8 +2,8 @@
 
 #include <system_error>
 
-#include "history/file_system.h"
-#include "history/history_location.h"
+#include "platform/file_system.h"
+#include "platform/program_folders.h"
 
 namespace tessaron {
 namespace fs = std::filesystem;

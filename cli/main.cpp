@@ -26,9 +26,9 @@
 #include "cli/stability_run.h"
 #include "cli/stop_signals.h"
 #include "cli/terminal.h"
-#include "history/file_system.h"
 #include "history/history_location.h"
 #include "history/result_history.h"
+#include "platform/file_system.h"
 #include "platform/processors.h"
 #include "sysinfo/system_info.h"
 

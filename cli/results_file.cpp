@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "history/file_system.h"
+#include "platform/file_system.h"
 #include "history/history_format.h"
 
 namespace tessaron {

@@ -53,7 +53,7 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Processor benchmark that renders one fixe
 set(CPACK_PACKAGE_FILE_NAME Tessaron-${PROJECT_VERSION}-win64)
 set(CPACK_PACKAGE_INSTALL_DIRECTORY Tessaron)
 # The uninstall key's name; the programs look for the installation folder it
-# records (history/windows/file_system.cpp).
+# records (platform/windows/program_folders.cpp).
 set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY Tessaron)
 set(CPACK_STRIP_FILES ON)
 

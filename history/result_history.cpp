@@ -1,6 +1,6 @@
 #include "history/result_history.h"
 
-#include "history/file_system.h"
+#include "platform/file_system.h"
 #include "history/history_format.h"
 
 #include <algorithm>

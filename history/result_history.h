@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "history/in_use_wait.h"
+#include "platform/in_use_wait.h"
 
 namespace tessaron {
 

@@ -31,7 +31,7 @@
 #include <nlohmann/json.hpp>
 #include <stb_image.h>
 
-#include "tests/history/test_support.h"
+#include "tests/platform/test_support.h"
 
 extern char** environ;
 

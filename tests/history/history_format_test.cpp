@@ -1,7 +1,7 @@
 // The file format of history.json, read and written through a real file.
 
 #include "history/result_history.h"
-#include "test_support.h"
+#include "tests/platform/test_support.h"
 
 #include <gtest/gtest.h>
 

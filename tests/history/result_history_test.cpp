@@ -1,14 +1,14 @@
 // The store on a real file system: what it writes when, and what it never loses.
 
-#include "history/file_system.h"
+#include "platform/file_system.h"
 #include "history/history_format.h"
 #include "history/result_history.h"
-#include "test_support.h"
+#include "tests/platform/test_support.h"
 
 #include <gtest/gtest.h>
 
 #if defined(_WIN32)
-#include "windows/child_process.h"
+#include "tests/platform/windows/child_process.h"
 #else
 #include <signal.h>
 #include <sys/resource.h>
@@ -235,39 +235,6 @@ TEST(SharedHistory, AStopRequestEndsTheWaitAtOnceAndNothingIsWritten)
     EXPECT_NE(history.last_error().find("was stopped"), std::string::npos) << history.last_error();
     EXPECT_EQ(read_file(file), before);
     EXPECT_EQ(history.entries().size(), 2u) << "kept for a later save";
-}
-
-// A waiting program waits longer only for a save that is really going on:
-// the note of a holder names a process of this computer that still runs.
-TEST(HolderNotes, NameAProcessThatRunsOnThisComputer)
-{
-    const std::string mine = file_system::this_process_note();
-    const std::string system = mine.substr(0, mine.find(' '));
-    const std::string computer = mine.substr(system.size() + 1, mine.rfind(' ') - system.size() - 1);
-    const std::string number = mine.substr(mine.rfind(' ') + 1);
-    const std::string other_system = system == "linux" ? "windows" : "linux";
-    const struct {
-        std::string note;
-        bool running;
-    } cases[] = {
-        {mine, true},
-        {other_system + " " + computer + " " + number, false},
-        {system + " another-computer " + number, false},
-        {system + " " + computer + " 4294967288", false},
-        {system + " " + computer + " 12x", false},
-        {system + " " + number, false},
-        {"", false},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(file_system::note_names_running_process(c.note), c.running) << c.note;
-    EXPECT_FALSE(computer.empty());
-#if !defined(_WIN32)
-    const pid_t ended = ::fork();
-    if (ended == 0)
-        ::_exit(0);
-    ::waitpid(ended, nullptr, 0);
-    EXPECT_FALSE(file_system::note_names_running_process(system + " " + computer + " " + std::to_string(ended)));
-#endif
 }
 
 TEST(SharedHistory, RunsBesideTheExecutableAreCarriedIntoTheNewFileOnItsFirstSave)
@@ -544,18 +511,6 @@ TEST(ResultHistory, AKeptAsideFileIsToldWithTheCompleteRunsItHeld)
         EXPECT_EQ(scores_in(file), (std::vector<std::int32_t>{7}));
         EXPECT_EQ(file_system::kept_aside_files(file), (std::vector<fs::path>{kept.kept}));
     }
-}
-
-TEST(ResultHistory, KeptAsideFilesAreFoundByTheNamesTheyAreGiven)
-{
-    TempDirectory dir;
-    for (const char* name : {"history.json", "history.json.unreadable.10", "history.json.unreadable",
-                             "history.json.unreadable.2", "history.json.unreadable.02", "history.json.unreadable.x",
-                             "history.json.unreadable.", "other.json.unreadable"})
-        write_file(dir / name, "x");
-    EXPECT_EQ(file_system::kept_aside_files(dir / "history.json"),
-              (std::vector<fs::path>{dir / "history.json.unreadable", dir / "history.json.unreadable.2",
-                                     dir / "history.json.unreadable.10"}));
 }
 
 TEST(ResultHistory, ReadableFilesAreNotKeptAside)

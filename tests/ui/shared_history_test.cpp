@@ -8,7 +8,7 @@
 #include <string>
 
 #include "bench/standard_workload.h"
-#include "history/file_system.h"
+#include "platform/file_system.h"
 #include "tests/ui/headless_ui.h"
 #include "ui/history_panel.h"
 #include "ui/score_chart.h"

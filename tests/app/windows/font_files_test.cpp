@@ -16,7 +16,7 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
-#include "history/history_location.h"
+#include "platform/program_folders.h"
 #include "ui/app_state.h"
 #include "ui/theme.h"
 

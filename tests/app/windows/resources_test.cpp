@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "app/window_icon.h"
-#include "history/history_location.h"
+#include "platform/program_folders.h"
 
 namespace tessaron {
 namespace {

@@ -25,7 +25,7 @@
 #include "bench/known_image.h"
 #include "bench/sha256.h"
 #include "history/history_format.h"
-#include "tests/history/windows/child_process.h"
+#include "tests/platform/windows/child_process.h"
 
 namespace {
 

@@ -1,4 +1,5 @@
-// The second program of the Windows history and runner tests (see child_process.h):
+// The second program of the Windows platform, history and runner tests (see
+// tests/platform/windows/child_process.h):
 //   history_child lock LOCK_FILE [SECONDS [saving]]
 //                                     takes the lock, says "held" or "refused", holds it until ended or for
 //                                     SECONDS; noted as a program saving the history with "saving"
@@ -9,7 +10,7 @@
 //   history_child save HISTORY N      says "saving", then appends runs with scores from N on for
 //                                     ever, dropping the oldest beyond 300 runs
 
-#include "history/file_system.h"
+#include "platform/file_system.h"
 #include "history/result_history.h"
 
 #include <windows.h>

@@ -1,7 +1,7 @@
-#include "history/file_system.h"
+#include "platform/file_system.h"
 
-#include "history/file_primitives.h"
-#include "history/in_use_wait.h"
+#include "platform/file_primitives.h"
+#include "platform/in_use_wait.h"
 
 #include <algorithm>
 #include <charconv>
@@ -65,6 +65,12 @@ ReplacementPlace replacement_place(const fs::path& requested_target)
         place.directory = ".";
     fs::create_directories(place.directory, error);
     return place;
+}
+
+bool directory_writable(const fs::path& directory)
+{
+    std::error_code error;
+    return fs::is_directory(directory, error) && primitives::may_create_files_in(directory);
 }
 
 std::string not_regular_reason(fs::file_type type)

@@ -1,4 +1,4 @@
-#include "history/in_use_wait.h"
+#include "platform/in_use_wait.h"
 
 #include <algorithm>
 #include <thread>

@@ -4,7 +4,7 @@
 // file_system.cpp: single steps that say why they failed and whether the
 // file was only in use. Retrying, naming and messages are the shared code's.
 
-#include "history/file_system.h"
+#include "platform/file_system.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -23,6 +23,10 @@ Written write_new_file(const std::filesystem::path& file, std::string_view conte
 // new name last (the directory synced, or the move written through).
 std::optional<FileProblem> rename_file(const std::filesystem::path& from, const std::filesystem::path& to,
                                        bool replace);
+
+// Whether this process may create and rename files in directory, an
+// existing folder.
+bool may_create_files_in(const std::filesystem::path& directory);
 
 // "linux" or "windows": whose process numbers a lock holder's note gives.
 const char* system_name();

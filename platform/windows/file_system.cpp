@@ -1,15 +1,13 @@
-#include "history/file_system.h"
+#include "platform/file_system.h"
 
-#include "history/file_primitives.h"
+#include "platform/file_primitives.h"
 
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
-#include <shlobj.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -135,41 +133,6 @@ Opened open_regular(const fs::path& file, DWORD access, DWORD share, DWORD dispo
     return opened;
 }
 
-std::optional<fs::path> known_folder(const KNOWNFOLDERID& id)
-{
-    PWSTR path = nullptr;
-    std::optional<fs::path> folder;
-    if (SUCCEEDED(SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, &path)))
-        folder = fs::path(path);
-    CoTaskMemFree(path);
-    return folder;
-}
-
-// The folder that the installer recorded in the uninstall key it writes (its
-// name is the package's, see cmake/windows_package.cmake), in the registry's
-// 64-bit view like the installer's.
-std::optional<fs::path> recorded_installation()
-{
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Tessaron", 0,
-                      KEY_QUERY_VALUE | KEY_WOW64_64KEY, &key) != ERROR_SUCCESS)
-        return std::nullopt;
-    std::optional<fs::path> folder;
-    DWORD size = 0;
-    if (RegGetValueW(key, nullptr, L"InstallLocation", RRF_RT_REG_SZ, nullptr, nullptr, &size) == ERROR_SUCCESS) {
-        std::wstring value(size / sizeof(wchar_t) + 1, L'\0');
-        size = static_cast<DWORD>(value.size() * sizeof(wchar_t));
-        if (RegGetValueW(key, nullptr, L"InstallLocation", RRF_RT_REG_SZ, nullptr, value.data(), &size) ==
-            ERROR_SUCCESS) {
-            value.resize(value.find(L'\0'));
-            if (!value.empty())
-                folder = fs::path(value);
-        }
-    }
-    RegCloseKey(key);
-    return folder;
-}
-
 } // namespace
 
 RegularFile open_regular_file(const fs::path& file)
@@ -199,38 +162,10 @@ RegularFile open_regular_file(const fs::path& file)
     return result;
 }
 
-std::optional<fs::path> executable_path()
-{
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (length == 0)
-            return std::nullopt;
-        if (length < path.size()) {
-            path.resize(length);
-            return fs::path(path);
-        }
-        path.resize(path.size() * 2); // cut short: try a larger buffer
-    }
-}
+namespace primitives {
 
-InstallationFolders installation_folders()
+bool may_create_files_in(const fs::path& directory)
 {
-    InstallationFolders folders;
-    if (auto recorded = recorded_installation())
-        folders.exact.push_back(std::move(*recorded));
-    for (const KNOWNFOLDERID* id : {&FOLDERID_ProgramFiles, &FOLDERID_ProgramFilesX86, &FOLDERID_UserProgramFiles}) {
-        if (auto folder = known_folder(*id))
-            folders.roots.push_back(std::move(*folder));
-    }
-    return folders;
-}
-
-bool directory_writable(const fs::path& directory)
-{
-    std::error_code error;
-    if (!fs::is_directory(directory, error))
-        return false;
     // Access rights on Windows come from lists that only the system can
     // evaluate: try what a save does, creating a file there.
     const std::wstring probe =
@@ -243,18 +178,6 @@ bool directory_writable(const fs::path& directory)
     }
     return GetLastError() == ERROR_FILE_EXISTS;
 }
-
-fs::path user_data_directory()
-{
-    const wchar_t* local_app_data = _wgetenv(L"LOCALAPPDATA");
-    if (local_app_data == nullptr || !fs::path(local_app_data).is_absolute())
-        return {};
-    return fs::path(local_app_data) / "Tessaron";
-}
-
-fs::path user_config_directory() { return user_data_directory(); }
-
-namespace primitives {
 
 Written write_new_file(const fs::path& file, std::string_view contents, FileProblem& problem)
 {

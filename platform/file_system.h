@@ -1,8 +1,10 @@
 #pragma once
 
-// The file system operations of the history store that go beyond streams,
-// also used by the runner for the files it reads. One implementation per
-// operating system, in linux/ and windows/; what they share in file_system.cpp.
+// The file system operations that go beyond streams: regular files opened
+// safely, atomic replacement, files moved aside, and the lock that programs
+// sharing a file take. The operating systems' single steps are in linux/ and
+// windows/ (see file_primitives.h); retrying, naming and messages are written
+// once, in file_system.cpp.
 
 #include <chrono>
 #include <cstdint>
@@ -31,37 +33,8 @@ struct FileProblem {
 // whether to try again. Empty: never try again.
 using RetryWhileInUse = std::function<bool(const FileProblem&)>;
 
-// Full path of the running executable.
-std::optional<std::filesystem::path> executable_path();
-
-// Where the programs live once installed: a program in one of the exact
-// folders, or anywhere below one of the roots, is an installed copy, which
-// keeps its files in the user's folders below and never writes where it was
-// installed, even when it could (as root, as an administrator, under Wine).
-// On Linux the exact folders are the build's configured install folder for
-// programs and the Debian package's; on Windows the roots are the Program
-// Files folders that the system reports, and the exact folder is the one that
-// the installer recorded as InstallLocation in its uninstall key.
-struct InstallationFolders {
-    std::vector<std::filesystem::path> exact;
-    std::vector<std::filesystem::path> roots;
-};
-InstallationFolders installation_folders();
-
 // Whether this process may create and rename files in directory.
 bool directory_writable(const std::filesystem::path& directory);
-
-// The program's own folder in the user's data directory, where the history
-// goes when the executable's directory cannot be written: on Linux
-// $XDG_DATA_HOME/tessaron (when absolute) or $HOME/.local/share/tessaron, on
-// Windows %LOCALAPPDATA%\Tessaron. Empty when the environment names none.
-std::filesystem::path user_data_directory();
-
-// The program's own folder for the user's settings, where an installed window
-// keeps imgui.ini: on Linux $XDG_CONFIG_HOME/tessaron (when absolute) or
-// $HOME/.config/tessaron, on Windows %LOCALAPPDATA%\Tessaron like the data.
-// Empty when the environment names none.
-std::filesystem::path user_config_directory();
 
 // Replaces target with contents so that target is, at every moment and after a
 // crash, either the old file or the complete new one: a temporary file in the

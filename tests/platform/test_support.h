@@ -23,7 +23,7 @@
 #include <system_error>
 #include <thread>
 
-#include "history/file_system.h"
+#include "platform/file_system.h"
 
 namespace tessaron::testing_support {
 
@@ -82,6 +82,36 @@ private:
 #endif
 
     std::filesystem::path path_;
+};
+
+// Sets an environment variable for the test's lifetime; null unsets it.
+class EnvironmentVariable {
+public:
+    EnvironmentVariable(const char* name, const char* value) : name_(name)
+    {
+        if (const char* old = std::getenv(name))
+            old_ = old;
+        set(value);
+    }
+    ~EnvironmentVariable() { set(old_ ? old_->c_str() : nullptr); }
+    EnvironmentVariable(const EnvironmentVariable&) = delete;
+    EnvironmentVariable& operator=(const EnvironmentVariable&) = delete;
+
+private:
+    void set(const char* value)
+    {
+#if defined(_WIN32)
+        _putenv_s(name_.c_str(), value != nullptr ? value : "");
+#else
+        if (value != nullptr)
+            ::setenv(name_.c_str(), value, 1);
+        else
+            ::unsetenv(name_.c_str());
+#endif
+    }
+
+    std::string name_;
+    std::optional<std::string> old_;
 };
 
 inline void write_file(const std::filesystem::path& file, const std::string& text)

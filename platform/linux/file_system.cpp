@@ -1,6 +1,6 @@
-#include "history/file_system.h"
+#include "platform/file_system.h"
 
-#include "history/file_primitives.h"
+#include "platform/file_primitives.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <system_error>
@@ -125,51 +124,12 @@ RegularFile open_regular_file(const fs::path& file)
     return result;
 }
 
-std::optional<fs::path> executable_path()
-{
-    std::error_code error;
-    fs::path path = fs::read_symlink("/proc/self/exe", error);
-    if (error || path.empty())
-        return std::nullopt;
-    return path;
-}
+namespace primitives {
 
-InstallationFolders installation_folders()
+bool may_create_files_in(const fs::path& directory)
 {
-    return {{TESSARON_INSTALL_BINDIR, TESSARON_PACKAGE_BINDIR}, {}};
-}
-
-bool directory_writable(const fs::path& directory)
-{
-    std::error_code error;
-    if (!fs::is_directory(directory, error))
-        return false;
     return ::faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
 }
-
-fs::path user_data_directory()
-{
-    const char* data_home = std::getenv("XDG_DATA_HOME");
-    if (data_home != nullptr && fs::path(data_home).is_absolute())
-        return fs::path(data_home) / "tessaron";
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && *home != '\0')
-        return fs::path(home) / ".local" / "share" / "tessaron";
-    return {};
-}
-
-fs::path user_config_directory()
-{
-    const char* config_home = std::getenv("XDG_CONFIG_HOME");
-    if (config_home != nullptr && fs::path(config_home).is_absolute())
-        return fs::path(config_home) / "tessaron";
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && *home != '\0')
-        return fs::path(home) / ".config" / "tessaron";
-    return {};
-}
-
-namespace primitives {
 
 Written write_new_file(const fs::path& file, std::string_view contents, FileProblem& problem)
 {
