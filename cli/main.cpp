@@ -30,6 +30,7 @@
 #include "history/result_history.h"
 #include "platform/file_system.h"
 #include "platform/processors.h"
+#include "runs/finished_run.h"
 #include "sysinfo/system_info.h"
 
 namespace tessaron {
@@ -53,27 +54,6 @@ ResultHistory runner_history()
     limits.waiting = [](const std::string& what) { print_message("waiting: " + what); };
     history.set_wait_limits(std::move(limits));
     return history;
-}
-
-struct Recorded {
-    bool stored = false;
-    std::string problem; // why not
-    std::vector<KeptAside> kept_aside;
-};
-
-// Exactly what the window stores for a finished run.
-Recorded record(const BenchmarkResult& result, const SystemInfo& info)
-{
-    HistoryEntry entry;
-    entry.date = result.date;
-    entry.cpu = info.cpu_name;
-    entry.type = result.type;
-    entry.score = result.score;
-    entry.time_seconds = result.time_seconds;
-    entry.threads = result.threads;
-    ResultHistory history = runner_history();
-    const bool stored = history.append(entry);
-    return {stored, stored ? std::string() : history.last_error(), history.kept_aside()};
 }
 
 // The folder that TESSARON_HISTORY_DIR names is never made: in a container it
@@ -253,23 +233,25 @@ int run(const CliOptions& options)
         }
         // One entry per mode: its median pass, exactly as it was measured.
         const PassReport& median = report->reported();
-        if (record_here && median.check.outcome != Verification::wrong) {
-            Recorded recorded;
+        if (record_here) {
+            RunRecord recorded;
             {
                 const StopSignalsBlocked blocked; // the history file is never left half-written
-                recorded = record(median.result, info);
+                ResultHistory history = runner_history();
+                recorded = record_checked_run(history, median.result, info.cpu_name, median.check);
             }
             // Said at once: the runs of a damaged file are out of sight from now on.
             for (const KeptAside& kept : recorded.kept_aside) {
                 print_message(describe_kept_aside(kept, true));
             }
-            report->recorded = recorded.stored;
-            if (!recorded.stored && stop_exit_status() != 0) {
+            report->recorded = recorded.outcome == RunRecord::Outcome::stored;
+            const bool not_saved = recorded.outcome == RunRecord::Outcome::not_saved;
+            if (not_saved && stop_exit_status() != 0) {
                 print_message(std::string(stop_reason()) + " while waiting for the history, the " + kind +
                               " result is not recorded");
                 return stop_exit_status();
             }
-            if (!recorded.stored) {
+            if (not_saved) {
                 print_message("the " + kind + " result could not be stored: " + recorded.problem);
                 record_failed = true;
             }

@@ -4,13 +4,14 @@
 #include <chrono>
 #include <functional>
 #include <thread>
+#include <utility>
 
 #include "bench/image_check.h"
 #include "bench/known_image.h"
 #include "bench/sha256.h"
-#include "bench/standard_workload.h"
 #include "cli/progress.h"
 #include "cli/stop_signals.h"
+#include "runs/finished_run.h"
 #include "sysinfo/live_readings.h"
 
 namespace tessaron {
@@ -162,12 +163,10 @@ std::optional<RunReport> run_series(BenchmarkEngine& engine, const BenchmarkConf
         if (!result) {
             return std::nullopt;
         }
-        image.resize(engine.framebuffer_size());
-        engine.copy_framebuffer(image.data());
-        apply_test_faults(image, config);
         // Outside the timed interval: the score stands only if the work was right.
-        report.passes.push_back(PassReport{*result, sha256_hex(image), check_image(config, image),
-                                           sampler.average_clock_mhz(), sampler.max_temperature_c()});
+        ImageCheck check = check_finished_image(engine, config, image);
+        report.passes.push_back(PassReport{*result, sha256_hex(image), std::move(check), sampler.average_clock_mhz(),
+                                           sampler.max_temperature_c()});
     }
     report.summarise();
     return report;

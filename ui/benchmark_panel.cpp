@@ -6,6 +6,7 @@
 
 #include "bench/standard_workload.h"
 #include "platform/processors.h"
+#include "runs/finished_run.h"
 #include "ui/panels.h"
 #include "ui/render_preview.h"
 #include "ui/stability_panel.h"
@@ -30,29 +31,17 @@ FinishedRun record_result(AppState& state)
     BenchmarkResult result = state.engine.result;
     state.engine.result_ready.exchange(false);
 
-    // A copy, so that what is checked cannot change while it is checked.
     const BenchmarkConfig config = standard_config(result.threads);
-    std::vector<std::uint8_t> image(state.engine.framebuffer_size());
-    state.engine.copy_framebuffer(image.data());
-    apply_test_faults(image, config);
-    ImageCheck check = check_image(config, image);
+    std::vector<std::uint8_t> image;
+    ImageCheck check = check_finished_image(state.engine, config, image);
     if (check.outcome == Verification::wrong) {
         const std::vector<Tile> tiles = make_tiles(config.width, config.height, config.tile_size);
         for (const std::int32_t index : check.wrong_tiles)
             state.wrong_tiles.push_back(tiles[static_cast<std::size_t>(index)]);
-        return {result, std::move(check)};
     }
-
-    // The entry keeps its default resolution and samples: only the standard
-    // workload is ever recorded.
-    HistoryEntry entry;
-    entry.date = result.date;
-    entry.cpu = state.system_info.cpu_name;
-    entry.type = result.type;
-    entry.score = result.score;
-    entry.time_seconds = result.time_seconds;
-    entry.threads = result.threads;
-    state.history.append(std::move(entry));
+    // A save that fails keeps the run and tries again with the next change;
+    // the history panel says why meanwhile.
+    record_checked_run(state.history, result, state.system_info.cpu_name, check);
     return {result, std::move(check)};
 }
 
