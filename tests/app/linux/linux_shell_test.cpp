@@ -6,7 +6,7 @@
 #include <stb_image.h>
 
 #include "app/linux/gl_adapter.h"
-#include "app/window_icon.h"
+#include "app/icon/window_icon.h"
 
 namespace tessaron {
 namespace {

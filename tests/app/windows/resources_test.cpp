@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/window_icon.h"
+#include "app/icon/window_icon.h"
 #include "history/history_location.h"
 
 namespace tessaron {
