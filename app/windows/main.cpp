@@ -27,6 +27,7 @@
 #include "sysinfo/system_info.h"
 #include "ui/app_state.h"
 #include "ui/colours.h"
+#include "ui/fonts.h"
 #include "ui/main_window.h"
 #include "ui/theme.h"
 

@@ -18,6 +18,7 @@
 
 #include "history/history_location.h"
 #include "ui/app_state.h"
+#include "ui/fonts.h"
 #include "ui/theme.h"
 
 namespace tessaron {
