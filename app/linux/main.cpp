@@ -160,7 +160,7 @@ int main()
 
     // The frame loop. It draws only when something can change and never
     // faster than the display refreshes, leaving the processor to the run.
-    const bool software_renderer = is_software_renderer(gl_adapter.name);
+    const bool software_renderer = is_software_rasteriser(gl_adapter.name);
     FrameSchedule schedule(*state, display_refresh_period(), software_renderer, glfwGetTime());
     while (!glfwWindowShouldClose(window)) {
         const bool minimised = glfwGetWindowAttrib(window, GLFW_ICONIFIED) != 0;
