@@ -7,7 +7,5 @@ inline constexpr int window_width = 1600; // outer size, physical pixels
 inline constexpr int window_height = 900;
 inline constexpr const char* window_title = "Tessaron v1.0 - CPU Benchmark";
 inline constexpr const char* window_class = "TessaronWindowClass";
-// The frame's clear colour: the interface's window background.
-inline constexpr float clear_grey = 0.051f;
 
 } // namespace tessaron

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bench/benchmark_result.h"
+#include "bench/workloads.h"
 #include "render/scene.h"
 
 namespace tessaron {
@@ -22,12 +23,12 @@ class StabilityState;
 struct StabilityPlan;
 
 struct BenchmarkConfig {
-    std::int32_t samples_per_pixel = 128;
-    std::int32_t max_depth = 50;
-    std::int32_t tile_size = 32;
+    std::int32_t samples_per_pixel = standard_workload.samples_per_pixel;
+    std::int32_t max_depth = standard_workload.max_depth;
+    std::int32_t tile_size = workload_tile_size;
     std::int32_t thread_count = 1;
-    std::int32_t width = 1920;
-    std::int32_t height = 1080;
+    std::int32_t width = standard_workload.width;
+    std::int32_t height = standard_workload.height;
 };
 
 struct Tile {
@@ -37,7 +38,7 @@ struct Tile {
     std::int32_t height = 0;
 };
 
-// "1920x1080, 128 samples, depth 50".
+// Such as "480x270, 16 samples, depth 50".
 std::string describe_workload(const BenchmarkConfig& config);
 
 // Row-major tiles of at most tile_size square covering the image; none when
@@ -100,9 +101,9 @@ public:
     std::atomic<bool> result_ready{false};
     std::atomic<std::int32_t> tiles_done{0};
     std::atomic<std::int32_t> tile_count{0};
-    std::int32_t width = 1920;
-    std::int32_t height = 1080;
-    std::int32_t tile_size = 32; // of the current or last run; set by start like width and height
+    std::int32_t width = standard_workload.width;
+    std::int32_t height = standard_workload.height;
+    std::int32_t tile_size = workload_tile_size; // of the current or last run; set by start like width and height
     BenchmarkResult result; // written before result_ready is set; read only after seeing it
     std::atomic<std::int64_t> start_time{0}; // steady-clock nanoseconds when tile rendering began
 

@@ -6,34 +6,22 @@
 
 #include "bench/benchmark_engine.h"
 #include "bench/stability_test.h"
+#include "bench/workloads.h"
 
 namespace tessaron {
 
-// The workload of every run that is recorded in the history. Test builds of
-// the programs define TESSARON_SMALL_STANDARD_WORKLOAD so that the recording
-// path can be exercised in seconds, and measurement builds (made by hand, see
-// TESSARON_MEASURE_WORKLOAD in CMakeLists.txt) a workload of their own; the
-// shipped programs do neither.
+// The configuration of every run that is recorded in the history: the
+// recorded workload (the standard one in the shipped programs, see
+// workloads.h) on thread_count workers.
 constexpr BenchmarkConfig standard_config(std::int32_t thread_count)
 {
+    const Workload workload = recorded_workload();
     BenchmarkConfig config;
-#if defined(TESSARON_MEASURE_WIDTH)
-    config.samples_per_pixel = TESSARON_MEASURE_SAMPLES;
-    config.max_depth = 50;
-    config.width = TESSARON_MEASURE_WIDTH;
-    config.height = TESSARON_MEASURE_HEIGHT;
-#elif defined(TESSARON_SMALL_STANDARD_WORKLOAD)
-    config.samples_per_pixel = 1;
-    config.max_depth = 4;
-    config.width = 192;
-    config.height = 108;
-#else
-    config.samples_per_pixel = 128;
-    config.max_depth = 50;
-    config.width = 1920;
-    config.height = 1080;
-#endif
-    config.tile_size = 32;
+    config.samples_per_pixel = workload.samples_per_pixel;
+    config.max_depth = workload.max_depth;
+    config.width = workload.width;
+    config.height = workload.height;
+    config.tile_size = workload_tile_size;
     config.thread_count = thread_count;
     return config;
 }

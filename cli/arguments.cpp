@@ -6,6 +6,7 @@
 #include <CLI/CLI.hpp>
 
 #include "bench/standard_workload.h"
+#include "bench/workloads.h"
 #include "cli/messages.h"
 
 namespace tessaron {
@@ -21,10 +22,6 @@ constexpr std::int64_t max_framebuffer_bytes = (std::int64_t{1} << 31) - 1;
 // Passes and minutes beyond these are typing errors, not plans.
 constexpr std::int32_t max_repeat = 100000;
 constexpr double max_duration_minutes = 100000.0;
-
-constexpr std::int32_t quick_width = 480;
-constexpr std::int32_t quick_height = 270;
-constexpr std::int32_t quick_samples = 16;
 
 // Plain decimal digits only: no sign, no hexadecimal, no trailing text.
 std::optional<std::int64_t> parse_decimal(const std::string& text)
@@ -123,8 +120,11 @@ std::optional<int> parse_arguments(int argc, char** argv, CliOptions& options)
                    "Repeat each mode's pass until at least this many minutes have gone by (with --repeat, "
                    "whichever asks for more passes)")
         ->type_name("MINUTES");
-    bool quick_workload = false;
-    CLI::Option* quick = app.add_flag("--quick", quick_workload, "480x270 at 16 samples per pixel");
+    bool quick_requested = false;
+    CLI::Option* quick = app.add_flag("--quick", quick_requested,
+                                      std::to_string(quick_workload.width) + "x" + std::to_string(quick_workload.height) +
+                                          " at " + std::to_string(quick_workload.samples_per_pixel) +
+                                          " samples per pixel");
     quick->excludes(size)->excludes(spp);
     app.add_option("--png", options.png_path, "Write the last run's image as PNG")->type_name("FILE");
     app.add_option("--rgba", options.rgba_path, "Write the last run's image as raw RGBA bytes, rows top to bottom")
@@ -225,10 +225,10 @@ std::optional<int> parse_arguments(int argc, char** argv, CliOptions& options)
         }
         options.stability_minutes = *minutes;
     }
-    if (quick_workload) {
-        options.width = quick_width;
-        options.height = quick_height;
-        options.samples_per_pixel = quick_samples;
+    if (quick_requested) {
+        options.width = quick_workload.width;
+        options.height = quick_workload.height;
+        options.samples_per_pixel = quick_workload.samples_per_pixel;
     }
     if (!size_text.empty()) {
         const std::size_t x = size_text.find_first_of("xX");

@@ -26,7 +26,7 @@ struct ComparedRun {
     std::string date;
     std::optional<bool> verified; // none when the run's image could not be checked
     bool standard = false;        // the standard workload, which alone is comparable
-    std::string workload;         // "1920x1080, 128 spp, depth 50"; "-" when the file does not say
+    std::string workload;         // "480x270, 16 spp, depth 50"; "-" when the file does not say
     // What limited the run's workers: "none", "affinity", "cpu limit"; none
     // when the file does not say.
     std::optional<std::string> thread_limit;

@@ -1,5 +1,8 @@
 #include "sysinfo/system_info.h"
 
+#include <algorithm>
+#include <array>
+#include <cctype>
 #include <cstdlib>
 
 namespace tessaron {
@@ -27,6 +30,17 @@ std::string brand_text(std::string_view raw)
     if (first == std::string_view::npos)
         return std::string(text);
     return std::string(text.substr(first));
+}
+
+bool is_software_rasteriser(std::string_view name)
+{
+    std::string lower(name);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    constexpr std::array<std::string_view, 6> names = {"llvmpipe", "softpipe",           "swrast",
+                                                        "lavapipe", "software rasterizer", "swiftshader"};
+    return std::any_of(names.begin(), names.end(),
+                       [&](std::string_view software) { return lower.find(software) != std::string::npos; });
 }
 
 void choose_graphics_adapter(SystemInfo& info, const std::vector<GraphicsAdapter>& adapters)

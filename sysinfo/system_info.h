@@ -70,6 +70,12 @@ std::string format_cache_size(std::uint64_t bytes);
 // leading blanks; a text of blanks only stays as it is.
 std::string brand_text(std::string_view raw);
 
+// Whether an adapter's or a graphics renderer's name is that of a rasteriser
+// running on the processor (Mesa's llvmpipe, softpipe, swrast and the like):
+// it reports main memory as its own, and its drawing takes processor time
+// from the run.
+bool is_software_rasteriser(std::string_view name);
+
 // Sets info's adapter fields from the adapter with the most dedicated video
 // memory, the first on a tie; one without any is never chosen. Leaves info
 // untouched when none qualifies.

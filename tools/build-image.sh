@@ -47,7 +47,7 @@ build_image() {
   local root
   root=$(mktemp -d)
   install -D -m 0755 "$runner" "$root/rootfs/usr/local/bin/tessaron-cli"
-  install -D -m 0644 data/debian/copyright "$root/rootfs/usr/local/share/doc/tessaron/LICENCE"
+  install -D -m 0644 packaging/debian/copyright "$root/rootfs/usr/local/share/doc/tessaron/LICENCE"
   local changes=(
     'ENTRYPOINT ["/usr/local/bin/tessaron-cli"]'
     'CMD ["--mode", "multi", "--json"]'

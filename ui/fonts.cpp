@@ -1,7 +1,10 @@
+#include "ui/fonts.h"
+
 #include <filesystem>
 
+#include <imgui.h>
+
 #include "ui/app_state.h"
-#include "ui/theme.h"
 
 namespace tessaron {
 

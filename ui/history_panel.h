@@ -6,6 +6,9 @@
 
 namespace tessaron {
 
+// The texts of the results history table, drawn by draw_history_table
+// (panels.h, history_panel.cpp), which the score chart shares.
+
 // "Single-core" for an entry of type "single", "Multi-core" for any other,
 // as the table's "SC" and "MC" have it.
 std::string run_kind(const HistoryEntry& entry);

@@ -1,8 +1,13 @@
 #include "ui/score_chart.h"
 
 #include <algorithm>
+#include <cstdio>
+
+#include <imgui.h>
 
 #include "ui/history_panel.h"
+#include "ui/panels.h"
+#include "ui/theme.h"
 
 namespace tessaron {
 
@@ -46,6 +51,38 @@ ChartLayout layout_score_chart(const std::vector<HistoryEntry>& entries, float x
 std::string chart_bar_tooltip(const HistoryEntry& entry)
 {
     return run_kind(entry) + " " + std::to_string(entry.score) + "\n" + readable_date(entry);
+}
+
+void draw_score_chart(AppState& state)
+{
+    const std::vector<HistoryEntry>& entries = state.history.entries();
+    if (entries.empty())
+        return;
+
+    ImGui::Spacing();
+    section_header("SCORE CHART", accent_teal);
+
+    const ImVec2 avail = ImGui::GetContentRegionAvail();
+    const ImVec2 p = ImGui::GetCursorScreenPos();
+    const ChartLayout chart = layout_score_chart(entries, p.x, p.y, avail.x, avail.y);
+    const ImVec2 q(p.x + chart.width, p.y + chart.height);
+
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    draw->AddRectFilled(p, q, 0xFF0A0A0A, 4.0f);
+    for (const ChartBar& bar : chart.bars) {
+        draw->AddRectFilled(ImVec2(bar.x, bar.top), ImVec2(bar.x + chart.bar_width, bar.bottom),
+                            bar.single ? accent_teal_packed : accent_orange_packed, 2.0f);
+        char label[16];
+        std::snprintf(label, sizeof label, "%d", bar.score);
+        const ImVec2 t = ImGui::CalcTextSize(label);
+        if (chart_label_fits(t.x, chart.step))
+            draw->AddText(ImVec2(bar.x + (chart.bar_width - t.x) * 0.5f, bar.top - t.y - 2.0f), 0xFFCCCCCC, label);
+        if (ImGui::IsWindowHovered() &&
+            ImGui::IsMouseHoveringRect(ImVec2(bar.x, p.y), ImVec2(bar.x + chart.bar_width, bar.bottom), false))
+            ImGui::SetTooltip("%s", chart_bar_tooltip(entries[bar.entry]).c_str());
+    }
+    draw->AddRect(p, q, 0xFF202020, 4.0f, 0, 1.0f);
+    ImGui::Dummy(ImVec2(chart.width, chart.height));
 }
 
 } // namespace tessaron

@@ -9,6 +9,10 @@
 
 namespace tessaron {
 
+// The score chart under the history table, drawn by draw_score_chart
+// (panels.h, score_chart.cpp): its layout and texts, worked out apart from the
+// drawing so that tests can check them.
+
 // One bar of the score chart, in screen pixels.
 struct ChartBar {
     float x = 0.0f; // left edge

@@ -24,10 +24,11 @@ void apply_theme()
     style.TabRounding = 4;
 
     ImVec4* c = style.Colors;
+    const ImVec4 grey(colours::window_grey, colours::window_grey, colours::window_grey, 1.0f);
     const ImVec4& teal = accent_teal;
     c[ImGuiCol_Text] = ImVec4(0.9f, 0.9f, 0.9f, 1.0f);
     c[ImGuiCol_TextDisabled] = ImVec4(0.5f, 0.5f, 0.5f, 1.0f);
-    c[ImGuiCol_WindowBg] = ImVec4(0.051f, 0.051f, 0.051f, 1.0f);
+    c[ImGuiCol_WindowBg] = grey;
     c[ImGuiCol_ChildBg] = ImVec4(0.078f, 0.078f, 0.078f, 1.0f);
     c[ImGuiCol_PopupBg] = ImVec4(0.102f, 0.102f, 0.102f, 1.0f);
     c[ImGuiCol_Border] = ImVec4(0.15f, 0.15f, 0.15f, 1.0f);
@@ -35,11 +36,11 @@ void apply_theme()
     c[ImGuiCol_FrameBg] = ImVec4(0.12f, 0.12f, 0.12f, 1.0f);
     c[ImGuiCol_FrameBgHovered] = ImVec4(0.16f, 0.16f, 0.16f, 1.0f);
     c[ImGuiCol_FrameBgActive] = ImVec4(0.2f, 0.2f, 0.2f, 1.0f);
-    c[ImGuiCol_TitleBg] = ImVec4(0.051f, 0.051f, 0.051f, 1.0f);
+    c[ImGuiCol_TitleBg] = grey;
     c[ImGuiCol_TitleBgActive] = ImVec4(0.08f, 0.08f, 0.08f, 1.0f);
-    c[ImGuiCol_TitleBgCollapsed] = ImVec4(0.051f, 0.051f, 0.051f, 1.0f);
+    c[ImGuiCol_TitleBgCollapsed] = grey;
     c[ImGuiCol_MenuBarBg] = ImVec4(0.102f, 0.102f, 0.102f, 1.0f);
-    c[ImGuiCol_ScrollbarBg] = ImVec4(0.051f, 0.051f, 0.051f, 1.0f);
+    c[ImGuiCol_ScrollbarBg] = grey;
     c[ImGuiCol_ScrollbarGrab] = ImVec4(0.2f, 0.2f, 0.2f, 1.0f);
     c[ImGuiCol_ScrollbarGrabHovered] = ImVec4(0.3f, 0.3f, 0.3f, 1.0f);
     c[ImGuiCol_ScrollbarGrabActive] = ImVec4(0.4f, 0.4f, 0.4f, 1.0f);
@@ -61,7 +62,7 @@ void apply_theme()
     c[ImGuiCol_TabHovered] = ImVec4(0.0f, 0.6f, 0.48f, 0.8f);
     c[ImGuiCol_Tab] = ImVec4(0.12f, 0.12f, 0.12f, 1.0f);
     c[ImGuiCol_PlotLines] = teal;
-    c[ImGuiCol_PlotHistogram] = ImVec4(1.0f, 0.42f, 0.208f, 1.0f);
+    c[ImGuiCol_PlotHistogram] = accent_orange;
     c[ImGuiCol_PlotHistogramHovered] = teal;
     c[ImGuiCol_TableHeaderBg] = ImVec4(0.12f, 0.12f, 0.12f, 1.0f);
     c[ImGuiCol_TableBorderStrong] = ImVec4(0.15f, 0.15f, 0.15f, 1.0f);

@@ -1,8 +1,5 @@
 #include "app/linux/gl_adapter.h"
 
-#include <algorithm>
-#include <array>
-#include <cctype>
 #include <string>
 
 #include <GL/gl.h>
@@ -47,17 +44,6 @@ GraphicsAdapter current_gl_adapter()
         adapter.name = reinterpret_cast<const char*>(renderer);
     adapter.dedicated_bytes = dedicated_bytes();
     return adapter;
-}
-
-bool is_software_renderer(std::string_view renderer)
-{
-    std::string lower(renderer);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    constexpr std::array<std::string_view, 6> names = {"llvmpipe", "softpipe",           "swrast",
-                                                        "lavapipe", "software rasterizer", "swiftshader"};
-    return std::any_of(names.begin(), names.end(),
-                       [&](std::string_view name) { return lower.find(name) != std::string::npos; });
 }
 
 } // namespace tessaron

@@ -15,14 +15,16 @@
 
 #include "app/font_files.h"
 #include "app/frame_schedule.h"
+#include "app/icon/window_icon.h"
 #include "app/linux/gl_adapter.h"
 #include "app/linux/gl_preview_texture.h"
 #include "app/settings_location.h"
 #include "app/shell_constants.h"
 #include "app/window_cpu_meter.h"
-#include "app/window_icon.h"
 #include "sysinfo/system_info.h"
 #include "ui/app_state.h"
+#include "ui/colours.h"
+#include "ui/fonts.h"
 #include "ui/main_window.h"
 #include "ui/theme.h"
 
@@ -158,7 +160,7 @@ int main()
 
     // The frame loop. It draws only when something can change and never
     // faster than the display refreshes, leaving the processor to the run.
-    const bool software_renderer = is_software_renderer(gl_adapter.name);
+    const bool software_renderer = is_software_rasteriser(gl_adapter.name);
     FrameSchedule schedule(*state, display_refresh_period(), software_renderer, glfwGetTime());
     while (!glfwWindowShouldClose(window)) {
         const bool minimised = glfwGetWindowAttrib(window, GLFW_ICONIFIED) != 0;
@@ -188,7 +190,7 @@ int main()
         ImGui::Render();
 
         if (FrameSchedule::presents(now_minimised)) {
-            glClearColor(clear_grey, clear_grey, clear_grey, 1.0f);
+            glClearColor(colours::window_grey, colours::window_grey, colours::window_grey, 1.0f);
             glClear(GL_COLOR_BUFFER_BIT);
             ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
             glfwSwapBuffers(window);

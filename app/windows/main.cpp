@@ -26,6 +26,8 @@
 #include "app/windows/window_procedure.h"
 #include "sysinfo/system_info.h"
 #include "ui/app_state.h"
+#include "ui/colours.h"
+#include "ui/fonts.h"
 #include "ui/main_window.h"
 #include "ui/theme.h"
 
@@ -263,7 +265,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show_command)
         ImGui::Render();
 
         if (FrameSchedule::presents(minimised) && d3d.render_target_view != nullptr) {
-            const float clear[4] = {clear_grey, clear_grey, clear_grey, 1.0f};
+            const float clear[4] = {colours::window_grey, colours::window_grey, colours::window_grey, 1.0f};
             d3d.context->OMSetRenderTargets(1, &d3d.render_target_view, nullptr);
             d3d.context->ClearRenderTargetView(d3d.render_target_view, clear);
             ImGui_ImplDX11_RenderDrawData(ImGui::GetDrawData());

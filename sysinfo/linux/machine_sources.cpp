@@ -3,7 +3,6 @@
 #include "sysinfo/linux/proc_files.h"
 
 #include <algorithm>
-#include <cctype>
 #include <map>
 #include <optional>
 #include <set>
@@ -198,17 +197,6 @@ std::string uevent_field(const std::string& uevent, std::string_view key)
         if (line.size() > key.size() && line.compare(0, key.size(), key) == 0 && line[key.size()] == '=')
             return std::string(trim(std::string_view(line).substr(key.size() + 1)));
     return {};
-}
-
-bool is_software_rasteriser(std::string_view name)
-{
-    std::string lower(name);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    for (std::string_view software : {"llvmpipe", "softpipe", "swrast"})
-        if (lower.find(software) != std::string::npos)
-            return true;
-    return false;
 }
 
 } // namespace

@@ -60,7 +60,7 @@ OsRelease parse_os_release(std::string_view text);
 std::vector<GraphicsAdapter> drm_adapters(const std::filesystem::path& root);
 
 // Chooses among the DRM cards below root followed by extra; software
-// rasterisers (llvmpipe, softpipe, swrast), which report main memory as their
+// rasterisers (is_software_rasteriser), which report main memory as their
 // own, never.
 void probe_graphics_adapter(SystemInfo& info, const std::vector<GraphicsAdapter>& extra,
                             const std::filesystem::path& root);

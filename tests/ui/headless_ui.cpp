@@ -12,6 +12,7 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include "ui/fonts.h"
 #include "ui/main_window.h"
 #include "ui/theme.h"
 

@@ -12,6 +12,7 @@
 #include <imgui_internal.h>
 
 #include "ui/app_state.h"
+#include "ui/fonts.h"
 #include "ui/main_window.h"
 #include "ui/theme.h"
 

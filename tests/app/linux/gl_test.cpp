@@ -108,7 +108,7 @@ TEST_F(GlContext, AdapterIsTheContextsRenderer)
     ASSERT_NE(renderer, nullptr);
     EXPECT_EQ(adapter.name, renderer);
     // The test server has no graphics hardware: Mesa draws on the processor.
-    EXPECT_TRUE(is_software_renderer(adapter.name)) << adapter.name;
+    EXPECT_TRUE(is_software_rasteriser(adapter.name)) << adapter.name;
 }
 
 } // namespace

@@ -6,7 +6,7 @@
 #include <stb_image.h>
 
 #include "app/linux/gl_adapter.h"
-#include "app/window_icon.h"
+#include "app/icon/window_icon.h"
 
 namespace tessaron {
 namespace {
@@ -27,28 +27,6 @@ TEST(WindowIcon, InstalledFilesAreTheWindowIconAtEachSize)
         EXPECT_EQ(height, size);
         EXPECT_EQ(channels, 4);
         EXPECT_TRUE(pixels == make_window_icon(size));
-    }
-}
-
-TEST(SoftwareRenderer, IsRecognisedByItsName)
-{
-    struct Case {
-        const char* renderer;
-        bool software;
-    };
-    for (const Case c : {
-             Case{"llvmpipe (LLVM 15.0.6, 256 bits)", true},
-             Case{"Gallium 0.4 on softpipe", true},
-             Case{"Software Rasterizer", true},
-             Case{"Mesa DRI swrast", true},
-             Case{"LLVMPIPE", true},
-             Case{"Google SwiftShader", true},
-             Case{"NVIDIA GeForce RTX 3060/PCIe/SSE2", false},
-             Case{"AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6, DRM 3.49, 6.1.0)", false},
-             Case{"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
-             Case{"", false},
-         }) {
-        EXPECT_EQ(is_software_renderer(c.renderer), c.software) << c.renderer;
     }
 }
 

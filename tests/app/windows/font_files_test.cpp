@@ -18,6 +18,7 @@
 
 #include "platform/program_folders.h"
 #include "ui/app_state.h"
+#include "ui/fonts.h"
 #include "ui/theme.h"
 
 namespace tessaron {

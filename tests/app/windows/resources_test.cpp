@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/window_icon.h"
+#include "app/icon/window_icon.h"
 #include "platform/program_folders.h"
 
 namespace tessaron {

@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "app/window_icon.h"
-#include "data/little_endian.h"
+#include "app/icon/little_endian.h"
+#include "app/icon/window_icon.h"
+#include "ui/colours.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ constexpr int width = 164;
 constexpr int height = 314;
 constexpr int icon_size = 128;
 constexpr int icon_top = 56;
-constexpr std::uint8_t background = 13; // the window's grey, 0.051 of full
+constexpr std::uint8_t background = tessaron::colours::to_8_bits(tessaron::colours::window_grey);
 
 } // namespace
 

@@ -1,7 +1,9 @@
-#include "app/window_icon.h"
+#include "app/icon/window_icon.h"
 
 #include <algorithm>
 #include <cmath>
+
+#include "ui/colours.h"
 
 namespace tessaron {
 
@@ -11,8 +13,14 @@ struct Colour {
     float r, g, b;
 };
 
-constexpr Colour teal{0.0f, 212.0f, 170.0f};
-constexpr Colour orange{255.0f, 107.0f, 53.0f};
+// The window's accents, in the 0 to 255 of the pixels.
+constexpr Colour in_8_bits(colours::Rgb c)
+{
+    auto channel = [](float value) { return static_cast<float>(colours::to_8_bits(value)); };
+    return {channel(c.r), channel(c.g), channel(c.b)};
+}
+constexpr Colour teal = in_8_bits(colours::teal);
+constexpr Colour orange = in_8_bits(colours::orange);
 
 // Teal lit from the upper left, with an orange rim where the surface turns
 // away from the viewer.

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/window_icon.h"
-#include "data/little_endian.h"
+#include "app/icon/little_endian.h"
+#include "app/icon/window_icon.h"
 
 namespace {
 

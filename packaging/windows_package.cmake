@@ -1,6 +1,6 @@
 # The Windows installer and portable zip: `cpack` in the Windows build folder
 # writes Tessaron-<version>-win64.exe, a 64-bit NSIS installer made with
-# Debian's makensis from the installer script in cmake/nsis/, and
+# Debian's makensis from the installer script in packaging/windows/, and
 # Tessaron-<version>-win64.zip, both with what `cmake --install` puts in one
 # folder: the two programs, README.txt and LICENCE.txt.
 
@@ -18,18 +18,18 @@ set(installer_bitmap ${installer_dir}/welcome.bmp)
 add_custom_command(
   OUTPUT ${installer_bitmap}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${installer_dir}
-  COMMAND ${HOST_CXX} -std=c++20 -O2 -I${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/data/write_installer_bitmap.cpp
-          ${PROJECT_SOURCE_DIR}/app/window_icon.cpp -o ${bitmap_writer}
+  COMMAND ${HOST_CXX} -std=c++20 -O2 -I${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/app/icon/write_installer_bitmap.cpp
+          ${PROJECT_SOURCE_DIR}/app/icon/window_icon.cpp -o ${bitmap_writer}
   COMMAND ${bitmap_writer} ${installer_bitmap}
-  DEPENDS ${PROJECT_SOURCE_DIR}/data/write_installer_bitmap.cpp ${PROJECT_SOURCE_DIR}/data/little_endian.h
-          ${PROJECT_SOURCE_DIR}/app/window_icon.cpp
-          ${PROJECT_SOURCE_DIR}/app/window_icon.h
+  DEPENDS ${PROJECT_SOURCE_DIR}/app/icon/write_installer_bitmap.cpp ${PROJECT_SOURCE_DIR}/app/icon/little_endian.h
+          ${PROJECT_SOURCE_DIR}/app/icon/window_icon.cpp
+          ${PROJECT_SOURCE_DIR}/app/icon/window_icon.h ${PROJECT_SOURCE_DIR}/ui/colours.h
   COMMENT "Drawing the installer's picture"
   VERBATIM)
 add_custom_target(installer_bitmap ALL DEPENDS ${installer_bitmap})
 
 # The texts with Windows line ends, made again whenever their sources change.
-foreach(text README.md:README.txt data/debian/copyright:LICENCE.txt)
+foreach(text README.md:README.txt packaging/debian/copyright:LICENCE.txt)
   string(REPLACE ":" ";" text "${text}")
   list(GET text 0 source)
   list(GET text 1 target)
@@ -57,7 +57,7 @@ set(CPACK_PACKAGE_INSTALL_DIRECTORY Tessaron)
 set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY Tessaron)
 set(CPACK_STRIP_FILES ON)
 
-set(CPACK_MODULE_PATH ${CMAKE_CURRENT_LIST_DIR}/nsis)
+set(CPACK_MODULE_PATH ${CMAKE_CURRENT_LIST_DIR}/windows)
 set(CPACK_NSIS_PACKAGE_NAME Tessaron)
 set(CPACK_NSIS_DISPLAY_NAME Tessaron)
 set(CPACK_NSIS_COMPRESSOR "/SOLID lzma")

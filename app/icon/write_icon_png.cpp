@@ -8,7 +8,7 @@
 
 #include <stb_image_write.h>
 
-#include "app/window_icon.h"
+#include "app/icon/window_icon.h"
 
 int main(int argc, char** argv)
 {

@@ -20,13 +20,13 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${portable_stage}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${portable_folder}
   COMMAND ${copy_runner}
-  COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_BINARY_DIR}/data/tessaron-cli.1 ${portable_folder}/tessaron-cli.1
+  COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_BINARY_DIR}/packaging/tessaron-cli.1 ${portable_folder}/tessaron-cli.1
   COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/README.md ${portable_folder}/README.md
-  COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/data/debian/copyright ${portable_folder}/LICENCE
+  COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/packaging/debian/copyright ${portable_folder}/LICENCE
   # The same archive from the same files: no owner names, one order.
   COMMAND ${TAR} --sort=name --owner=0 --group=0 --numeric-owner -C ${portable_stage} -czf ${portable_archive}
           ${portable_name}
-  DEPENDS tessaron-cli documentation ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/data/debian/copyright
+  DEPENDS tessaron-cli documentation ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/packaging/debian/copyright
   COMMENT "Packing ${portable_name}.tar.gz"
   VERBATIM)
 add_custom_target(portable_package DEPENDS ${portable_archive})

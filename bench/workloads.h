@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+
+// The workloads, named once: what a run renders, whoever runs it. The scene
+// and every random draw are fixed, so each of them gives the same bits on
+// every machine. Those whose image is known have a table of fingerprints,
+// bench/known_image_NAME.cpp, which tools/regenerate-known-image writes with
+// the numbers it reads here (keep each workload on one line).
+namespace tessaron {
+
+struct Workload {
+    std::int32_t width;
+    std::int32_t height;
+    std::int32_t samples_per_pixel;
+    std::int32_t max_depth;
+};
+
+// Every run recorded in the history: its score is the one that compares machines.
+inline constexpr Workload standard_workload{1920, 1080, 128, 50};
+// The runner's --quick: a known image in seconds.
+inline constexpr Workload quick_workload{480, 270, 16, 50};
+// The standard workload of the programs' test builds, so that tests record a run in seconds.
+inline constexpr Workload test_workload{192, 108, 1, 4};
+// The tiles of every run, and of every known image's table.
+inline constexpr std::int32_t workload_tile_size = 32;
+
+// The workload the programs run and record as their standard one. Test builds
+// define TESSARON_SMALL_STANDARD_WORKLOAD so that the recording path can be
+// exercised in seconds, and measurement builds (made by hand, see
+// TESSARON_MEASURE_WORKLOAD in CMakeLists.txt) define a workload of their own
+// at the standard depth; the shipped programs do neither.
+constexpr Workload recorded_workload()
+{
+#if defined(TESSARON_MEASURE_WIDTH)
+    return {TESSARON_MEASURE_WIDTH, TESSARON_MEASURE_HEIGHT, TESSARON_MEASURE_SAMPLES, standard_workload.max_depth};
+#elif defined(TESSARON_SMALL_STANDARD_WORKLOAD)
+    return test_workload;
+#else
+    return standard_workload;
+#endif
+}
+
+} // namespace tessaron

@@ -1,0 +1,88 @@
+// The score panel: the last single- and multi-core scores in large type,
+// each with what the check of its image found, and the best of each kind in
+// the history.
+
+#include <cstddef>
+#include <cstdint>
+
+#include <imgui.h>
+
+#include "ui/app_state.h"
+#include "ui/panels.h"
+#include "ui/theme.h"
+
+namespace tessaron {
+
+namespace {
+
+// A small check mark in the accent colour, as high as the current line, for
+// a score whose image was verified.
+void draw_verified_mark()
+{
+    const float size = ImGui::GetTextLineHeight();
+    const ImVec2 p = ImGui::GetCursorScreenPos();
+    const ImVec2 points[3] = {ImVec2(p.x + size * 0.15f, p.y + size * 0.55f),
+                              ImVec2(p.x + size * 0.4f, p.y + size * 0.8f),
+                              ImVec2(p.x + size * 0.85f, p.y + size * 0.25f)};
+    ImGui::GetWindowDrawList()->AddPolyline(points, 3, accent_teal_packed, 0, size * 0.12f);
+    ImGui::Dummy(ImVec2(size, size));
+    if (ImGui::IsItemHovered())
+        ImGui::SetTooltip("image verified: every tile is the known-correct one");
+}
+
+// "SC:" or "MC:" and the large score, with what the check of its image found.
+void draw_score_row(const char* label, std::int32_t score, const ImVec4& colour, const ImageCheck& check,
+                    ImFont* score_font)
+{
+    const bool wrong = check.outcome == Verification::wrong;
+    if (score_font != nullptr)
+        ImGui::PushFont(score_font);
+    ImGui::TextColored(label_grey, "%s", label);
+    ImGui::SameLine();
+    if (score > 0)
+        ImGui::TextColored(wrong ? wrong_red : colour, "%d", score);
+    else
+        ImGui::TextColored(ImVec4(0.3f, 0.3f, 0.3f, 1.0f), "---");
+    if (score_font != nullptr)
+        ImGui::PopFont();
+    if (score <= 0)
+        return;
+    if (check.outcome == Verification::verified) {
+        ImGui::SameLine();
+        draw_verified_mark();
+    } else if (wrong) {
+        const std::size_t n = check.wrong_tiles.size();
+        ImGui::TextColored(wrong_red, "image wrong: %zu tile%s", n, n == 1 ? "" : "s");
+        if (ImGui::IsItemHovered())
+            ImGui::SetTooltip("The run's image differs from the known-correct one,\n"
+                              "so its score was not recorded.");
+    }
+}
+
+} // namespace
+
+void draw_score_panel(AppState& state, ImFont* score_font)
+{
+    ImGui::Spacing();
+    ImGui::Spacing();
+    section_header("SCORE", accent_teal);
+    ImGui::Spacing();
+
+    draw_score_row("SC:", state.single_score, accent_teal, state.single_check, score_font);
+    draw_score_row("MC:", state.multi_score, accent_orange, state.multi_check, score_font);
+
+    if (state.history.entries().empty())
+        return;
+    const std::int32_t sc = state.history.best_score("single");
+    const std::int32_t mc = state.history.best_score("multi");
+    if (sc <= 0 && mc <= 0)
+        return;
+    ImGui::Spacing();
+    ImGui::TextColored(dim_grey, "Best:");
+    if (sc > 0)
+        ImGui::Text("  SC: %d", sc);
+    if (mc > 0)
+        ImGui::Text("  MC: %d", mc);
+}
+
+} // namespace tessaron
