@@ -799,49 +799,6 @@ TEST_F(CliRun, TheStabilityTestNamesTheFaultyProcessorAndRecordsNothing)
     }
 }
 
-TEST_F(CliRun, AStoppedStabilityTestEndsPromptlyWithWhatItFound)
-{
-    const struct {
-        Stop stop;
-        bool fault;
-        int exit_code;
-    } cases[] = {{Stop::interrupt, false, stop_exit_code(Stop::interrupt)},
-                 {Stop::terminate, false, stop_exit_code(Stop::terminate)},
-                 {Stop::interrupt, true, 3}};
-    const StopRequests stop_requests;
-    ASSERT_TRUE(stop_requests.ready());
-    std::vector<std::string> undelivered;
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.stop == Stop::interrupt ? "interrupted" : "terminated") +
-                     (c.fault ? ", faulty" : ""));
-        std::vector<std::string> environment;
-        if (c.fault) {
-            environment.push_back("TESSARON_TEST_FAULTY_CPU=" + std::to_string(usable_processors().front()));
-        }
-        Process process = start(test_workload_cli, {"--stability", "60", "--per-core"}, environment, true);
-        wait_for_stderr(process, "tiles checked");
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        const auto sent = std::chrono::steady_clock::now();
-        if (!process.request_stop(c.stop)) {
-            // Wine's console delivers no Ctrl+Break to a process group.
-            undelivered.push_back(c.stop == Stop::interrupt ? "interrupt" : "terminate");
-            continue;
-        }
-        const Finished finished = process.wait();
-        EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(10));
-        EXPECT_EQ(finished.exit_code, c.exit_code) << finished.err;
-        EXPECT_NE(finished.out.find("stopped before its time"), std::string::npos) << finished.out;
-        EXPECT_NE(finished.out.find(c.fault ? "Verdict      ERRORS: " : "Verdict      no errors in "),
-                  std::string::npos)
-            << finished.out;
-        EXPECT_TRUE(nothing_recorded());
-    }
-    if (!undelivered.empty()) {
-        GTEST_SKIP() << "this console does not deliver the request to " << undelivered.front()
-                     << "; the other cases ran";
-    }
-}
-
 TEST_F(CliRun, ASeriesCutShortRecordsNothing)
 {
     const StopRequests stop_requests;

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <pty.h>
@@ -120,6 +122,43 @@ TEST_F(CliRun, RunsRecordedWhileTheFolderCouldNotBeWrittenAreCarriedBack)
     run_json(test_workload_cli, {"--mode", "single"});
     EXPECT_EQ(json::parse(read_file(history()))["runs"].size(), 3u);
     EXPECT_EQ(json::parse(read_file(fallback))["runs"].size(), 2u) << "copied, not moved";
+}
+
+// Linux only: under Wine the console delivers no Ctrl+Break, and the test
+// program did not end after this test there (not yet understood). The stop
+// requests' own cases run on every platform (CliStop).
+TEST_F(CliRun, AStoppedStabilityTestEndsPromptlyWithWhatItFound)
+{
+    const struct {
+        Stop stop;
+        bool fault;
+        int exit_code;
+    } cases[] = {{Stop::interrupt, false, stop_exit_code(Stop::interrupt)},
+                 {Stop::terminate, false, stop_exit_code(Stop::terminate)},
+                 {Stop::interrupt, true, 3}};
+    const StopRequests stop_requests;
+    ASSERT_TRUE(stop_requests.ready());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.stop == Stop::interrupt ? "interrupted" : "terminated") +
+                     (c.fault ? ", faulty" : ""));
+        std::vector<std::string> environment;
+        if (c.fault) {
+            environment.push_back("TESSARON_TEST_FAULTY_CPU=" + std::to_string(usable_processors().front()));
+        }
+        Process process = start(test_workload_cli, {"--stability", "60", "--per-core"}, environment, true);
+        wait_for_stderr(process, "tiles checked");
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const auto sent = std::chrono::steady_clock::now();
+        ASSERT_TRUE(process.request_stop(c.stop));
+        const Finished finished = process.wait();
+        EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(10));
+        EXPECT_EQ(finished.exit_code, c.exit_code) << finished.err;
+        EXPECT_NE(finished.out.find("stopped before its time"), std::string::npos) << finished.out;
+        EXPECT_NE(finished.out.find(c.fault ? "Verdict      ERRORS: " : "Verdict      no errors in "),
+                  std::string::npos)
+            << finished.out;
+        EXPECT_TRUE(nothing_recorded());
+    }
 }
 
 // A run whose result cannot be stored must not pass for a success.
