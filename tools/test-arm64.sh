@@ -18,20 +18,24 @@
 # the runner and its verified runs of the test build's workload run here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-tools/deps-arm64.sh
+source tools/timing.sh
 
 build=$PWD/build-arm64-tests
 toolchain=$PWD/cmake/aarch64-linux-gnu.cmake
 gtest=$build/googletest
-if [ ! -f "$gtest/install/lib/cmake/GTest/GTestConfig.cmake" ]; then
-  cmake -S /usr/src/googletest -B "$gtest/build" --toolchain "$toolchain" \
-    -DCMAKE_BUILD_TYPE=Release -DBUILD_GMOCK=OFF -DCMAKE_INSTALL_PREFIX="$gtest/install"
-  cmake --build "$gtest/build" -j"$(nproc)" --target install
-fi
-
-cmake -S . -B "$build" --toolchain "$toolchain" -DCMAKE_BUILD_TYPE=Release \
-  -DTESSARON_BUILD_TESTS=ON -DTESSARON_BUILD_GUI=OFF -DGTest_DIR="$gtest/install/lib/cmake/GTest" \
-  ${TESSARON_CMAKE_ARGS:-}
-cmake --build "$build" -j"$(nproc)"
+build_suite() {
+  tools/deps-arm64.sh
+  if [ ! -f "$gtest/install/lib/cmake/GTest/GTestConfig.cmake" ]; then
+    cmake -S /usr/src/googletest -B "$gtest/build" --toolchain "$toolchain" \
+      -DCMAKE_BUILD_TYPE=Release -DBUILD_GMOCK=OFF -DCMAKE_INSTALL_PREFIX="$gtest/install"
+    cmake --build "$gtest/build" -j"$(nproc)" --target install
+  fi
+  cmake -S . -B "$build" --toolchain "$toolchain" -DCMAKE_BUILD_TYPE=Release \
+    -DTESSARON_BUILD_TESTS=ON -DTESSARON_BUILD_GUI=OFF -DGTest_DIR="$gtest/install/lib/cmake/GTest" \
+    ${TESSARON_CMAKE_ARGS:-}
+  cmake --build "$build" -j"$(nproc)"
+}
+timed arm64 build build_suite
 native_only='^cli\.CliRun\.RepeatedPasses|^cli\.Kinds/CliFiles\.|^cli\.CliRun\.EightRunnersRecordingAtOnce'
-ctest --test-dir "$build" --output-on-failure -j"$(nproc)" -E "$native_only"
+native_only+='|^cli\.CliRun\.ImagesAreVerifiedAgainstTheKnownImagesOfEveryPlatform'
+timed arm64 test ctest --test-dir "$build" --output-on-failure -j"$(nproc)" -E "$native_only"

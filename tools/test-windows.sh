@@ -8,15 +8,19 @@
 # is missing; needs no display.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-tools/deps-windows.sh
+source tools/timing.sh
 
 toolchain=$PWD/cmake/x86_64-w64-mingw32.cmake
 gtest=$PWD/build-windows/googletest
-if [ ! -f "$gtest/install/lib/cmake/GTest/GTestConfig.cmake" ]; then
-  cmake -S /usr/src/googletest -B "$gtest/build" --toolchain "$toolchain" \
-    -DCMAKE_BUILD_TYPE=Release -DBUILD_GMOCK=OFF -DCMAKE_INSTALL_PREFIX="$gtest/install"
-  cmake --build "$gtest/build" -j"$(nproc)" --target install
-fi
+build_googletest() {
+  tools/deps-windows.sh
+  if [ ! -f "$gtest/install/lib/cmake/GTest/GTestConfig.cmake" ]; then
+    cmake -S /usr/src/googletest -B "$gtest/build" --toolchain "$toolchain" \
+      -DCMAKE_BUILD_TYPE=Release -DBUILD_GMOCK=OFF -DCMAKE_INSTALL_PREFIX="$gtest/install"
+    cmake --build "$gtest/build" -j"$(nproc)" --target install
+  fi
+}
+timed windows build build_googletest
 
 # One server for the whole run spares every test program the start of its
 # own; a server left from an earlier run of this prefix makes way for it.
@@ -28,9 +32,12 @@ wineserver --persistent
 trap 'wineserver --kill' EXIT
 wine wineboot --init
 
-tools/fetch-imgui-source.sh build-windows
-cmake -S . -B build-windows --toolchain "$toolchain" -DCMAKE_BUILD_TYPE=Release \
-  -DTESSARON_BUILD_TESTS=ON -DGTest_DIR="$gtest/install/lib/cmake/GTest" \
-  -DTESSARON_IMGUI_SOURCE_DIR="$PWD/build-windows/imgui-source" ${TESSARON_CMAKE_ARGS:-}
-cmake --build build-windows -j"$(nproc)"
-ctest --test-dir build-windows --output-on-failure -j"$(nproc)" --timeout 90
+build_programs() {
+  tools/fetch-imgui-source.sh build-windows
+  cmake -S . -B build-windows --toolchain "$toolchain" -DCMAKE_BUILD_TYPE=Release \
+    -DTESSARON_BUILD_TESTS=ON -DGTest_DIR="$gtest/install/lib/cmake/GTest" \
+    -DTESSARON_IMGUI_SOURCE_DIR="$PWD/build-windows/imgui-source" ${TESSARON_CMAKE_ARGS:-}
+  cmake --build build-windows -j"$(nproc)"
+}
+timed windows build build_programs
+timed windows test ctest --test-dir build-windows --output-on-failure -j"$(nproc)" --timeout 90

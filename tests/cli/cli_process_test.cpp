@@ -1,308 +1,42 @@
-// Runs the real executables, each copied into its own temporary directory so
-// that the history file they keep beside themselves is the test's own.
+// The runners as a user runs them, on every platform: their output, their
+// exit statuses, what they record and what they never touch. What only one
+// platform has (its signals, its terminal, its file kinds and users; its
+// consoles, resources and sharing modes) is tested in linux/ and windows/.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
 #include <chrono>
-#include <csignal>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
-#include <utility>
 #include <vector>
 
-#include <fcntl.h>
-#include <sched.h>
-#include <pty.h>
-#include <spawn.h>
+#ifndef _WIN32
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <nlohmann/json.hpp>
 #include <stb_image.h>
 
-#include "tests/platform/test_support.h"
+#include "bench/known_image.h"
+#include "bench/sha256.h"
+#include "history/history_format.h"
+#include "tests/cli/cli_run.h"
 
-extern char** environ;
-
+namespace tessaron::testing_support {
 namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-
-// Sanitizer builds are many times slower; no test relies on speed.
-constexpr auto process_timeout = std::chrono::seconds(300);
-
-// The program and its arguments as the test starts them: a cross-built
-// runner through the emulator that runs the tests themselves.
-std::vector<std::string> command_line(const fs::path& exe, const std::vector<std::string>& args)
-{
-    std::vector<std::string> words = {
-#ifdef TESSARON_CLI_EMULATOR
-        TESSARON_CLI_EMULATOR,
-#endif
-        exe.string()};
-    words.insert(words.end(), args.begin(), args.end());
-    return words;
-}
-
-std::string read_file(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void write_text(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-
-std::vector<std::string> lines_of(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
-
-std::vector<std::string> directory_listing(const fs::path& dir)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-struct Finished {
-    int exit_code = -1; // -1 when ended by a signal
-    std::string out;
-    std::string err;
-};
-
-class Process {
-public:
-    Process(const fs::path& exe, const std::vector<std::string>& args, const fs::path& cwd, const fs::path& io,
-            const std::vector<std::string>& extra_env)
-        : out_path(io / "stdout"), err_path(io / "stderr")
-    {
-        std::vector<std::string> argv_text = command_line(exe, args);
-        std::vector<char*> argv;
-        for (std::string& a : argv_text) {
-            argv.push_back(a.data());
-        }
-        argv.push_back(nullptr);
-
-        std::vector<std::string> env_text = extra_env;
-        for (char** e = environ; *e != nullptr; ++e) {
-            env_text.emplace_back(*e); // the first definition of a name wins
-        }
-        std::vector<char*> envp;
-        for (std::string& e : env_text) {
-            envp.push_back(e.data());
-        }
-        envp.push_back(nullptr);
-
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-        const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        if (rc != 0) {
-            pid = -1;
-            ADD_FAILURE() << "cannot start " << exe << ": " << std::strerror(rc);
-        }
-    }
-
-    // A child already started, writing to the files in io.
-    Process(pid_t child, const fs::path& io) : pid(child), out_path(io / "stdout"), err_path(io / "stderr") {}
-
-    Process(Process&& other) noexcept
-        : pid(std::exchange(other.pid, -1)), out_path(std::move(other.out_path)), err_path(std::move(other.err_path))
-    {
-    }
-    Process(const Process&) = delete;
-    Process& operator=(const Process&) = delete;
-
-    ~Process()
-    {
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-
-    std::string stderr_so_far() const { return read_file(err_path); }
-    void send(int signal_number) const { kill(pid, signal_number); }
-
-    Finished wait()
-    {
-        Finished finished;
-        if (pid <= 0) {
-            return finished;
-        }
-        const auto deadline = std::chrono::steady_clock::now() + process_timeout;
-        int status = 0;
-        while (waitpid(pid, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                ADD_FAILURE() << "process did not end in time";
-                kill(pid, SIGKILL);
-                waitpid(pid, &status, 0);
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        pid = -1;
-        finished.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        finished.out = read_file(out_path);
-        finished.err = read_file(err_path);
-        return finished;
-    }
-
-private:
-    pid_t pid = -1;
-    fs::path out_path;
-    fs::path err_path;
-};
-
-class CliRun : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "tessaron-cli-test-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root = pattern;
-        for (const char* sub : {"bin", "io", "work", "xdg"}) {
-            fs::create_directory(root / sub);
-        }
-        cli = install(TESSARON_CLI);
-        test_workload_cli = install(TESSARON_CLI_TEST_WORKLOAD);
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        for (const char* sub : {"bin", "xdg"}) {
-            fs::permissions(root / sub, fs::perms::owner_all, fs::perm_options::add, ignored);
-        }
-        fs::remove_all(root);
-    }
-
-    fs::path install(const fs::path& exe)
-    {
-        const fs::path copy = root / "bin" / exe.filename();
-        fs::copy_file(exe, copy);
-        fs::permissions(copy, fs::perms::owner_all, fs::perm_options::add);
-        return copy;
-    }
-
-    // Outputs land in work/, which is also the current directory.
-    Process start(const fs::path& exe, const std::vector<std::string>& args,
-                  std::vector<std::string> environment = {})
-    {
-        environment.push_back("XDG_DATA_HOME=" + (root / "xdg").string());
-        environment.push_back("HOME=" + root.string());
-        return Process(exe, args, work(), root / "io", environment);
-    }
-    Finished run(const fs::path& exe, const std::vector<std::string>& args,
-                 const std::vector<std::string>& environment = {})
-    {
-        return start(exe, args, environment).wait();
-    }
-
-    json run_json(const fs::path& exe, const std::vector<std::string>& args)
-    {
-        std::vector<std::string> with_json = args;
-        with_json.push_back("--json");
-        const Finished finished = run(exe, with_json);
-        EXPECT_EQ(finished.exit_code, 0) << finished.err;
-        try {
-            return json::parse(finished.out);
-        } catch (const json::exception& e) {
-            ADD_FAILURE() << "stdout is not one JSON document: " << e.what() << "\n" << finished.out;
-            return json::object();
-        }
-    }
-
-    // As an ordinary user, whom permissions bind: a root test run runs the
-    // program as nobody, in a child made for it.
-    Finished run_as_ordinary_user(const fs::path& exe, const std::vector<std::string>& args)
-    {
-        if (geteuid() != 0) {
-            return run(exe, args);
-        }
-        fs::permissions(root, fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
-                                  fs::perms::others_exec,
-                        fs::perm_options::add);
-        // Everything the child needs is made before it exists.
-        std::vector<std::string> argv_text = command_line(exe, args);
-        std::vector<char*> argv;
-        for (std::string& arg : argv_text) {
-            argv.push_back(arg.data());
-        }
-        argv.push_back(nullptr);
-        std::vector<std::string> env_text = {"XDG_DATA_HOME=" + (root / "xdg").string(), "HOME=" + root.string()};
-        for (char** e = environ; *e != nullptr; ++e) {
-            env_text.emplace_back(*e);
-        }
-        std::vector<char*> envp;
-        for (std::string& e : env_text) {
-            envp.push_back(e.data());
-        }
-        envp.push_back(nullptr);
-        const fs::path out_path = root / "io" / "stdout";
-        const fs::path err_path = root / "io" / "stderr";
-        const fs::path cwd = work();
-
-        const pid_t pid = fork();
-        if (pid == 0) {
-            const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-            const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-            if (out < 0 || err < 0 || dup2(out, STDOUT_FILENO) < 0 || dup2(err, STDERR_FILENO) < 0 ||
-                chdir(cwd.c_str()) != 0 || setgid(65534) != 0 || setuid(65534) != 0) {
-                _exit(126);
-            }
-            execve(argv[0], argv.data(), envp.data());
-            _exit(127);
-        }
-        if (pid < 0) {
-            ADD_FAILURE() << "cannot fork: " << std::strerror(errno);
-        }
-        return Process(pid, root / "io").wait();
-    }
-
-    fs::path work() const { return root / "work"; }
-    fs::path history() const { return root / "bin" / "history.json"; }
-    bool nothing_recorded() const
-    {
-        return !fs::exists(history()) && fs::is_empty(root / "xdg");
-    }
-
-    fs::path root;
-    fs::path cli;
-    fs::path test_workload_cli;
-};
-
-// Small enough for a sanitizer build, big enough for several tiles.
-std::vector<std::string> small_workload(std::vector<std::string> args)
-{
-    args.insert(args.end(), {"--size", "96x54", "--spp", "2", "--depth", "8"});
-    return args;
-}
 
 // "%Y-%m-%dT%H:%M:%S": digits everywhere but the separators.
 bool is_date(const std::string& text)
@@ -334,34 +68,43 @@ bool is_sha256_hex(const std::string& text)
     return text.size() == 64 && text.find_first_not_of("0123456789abcdef") == std::string::npos;
 }
 
-std::string sha256sum(const fs::path& file)
+// The rest of the line after marker, or nothing when the marker is missing.
+std::optional<std::string> line_after(const std::string& text, const std::string& marker)
 {
-    const std::string command = "sha256sum '" + file.string() + "'";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return {};
+    const std::size_t at = text.find(marker);
+    if (at == std::string::npos) {
+        return std::nullopt;
     }
-    char buffer[128] = {};
-    const std::size_t n = fread(buffer, 1, 64, pipe);
-    pclose(pipe);
-    return std::string(buffer, n);
+    return lines_of(text.substr(at + marker.size())).front();
 }
 
-TEST_F(CliRun, ImageIsTheSameOnOneAndOnTwoThreadsAndMatchesItsHash)
+// A carriage return that is not part of a line end redraws a line in place.
+bool redraws_in_place(const std::string& text)
+{
+    for (std::size_t at = text.find('\r'); at != std::string::npos; at = text.find('\r', at + 1)) {
+        if (at + 1 == text.size() || text[at + 1] != '\n') {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST_F(CliRun, ImageIsTheSameOnOneAndOnTwoThreadsAndMatchesItsHashAndItsPng)
 {
     const json single = run_json(cli, small_workload({"--mode", "single", "--rgba", "single.rgba"}));
     const json multi =
         run_json(cli, small_workload({"--mode", "multi", "--threads", "2", "--rgba", "multi.rgba", "--png", "multi.png"}));
     const std::string single_bytes = read_file(work() / "single.rgba");
     const std::string multi_bytes = read_file(work() / "multi.rgba");
-    ASSERT_EQ(single_bytes.size(), 96u * 54u * 4u);
+    ASSERT_EQ(single_bytes.size(), 96u * 54u * 4u) << "the image file is not written byte for byte";
     EXPECT_TRUE(single_bytes == multi_bytes) << "the image depends on the thread count";
     for (std::size_t i = 3; i < single_bytes.size(); i += 4) {
         ASSERT_EQ(static_cast<unsigned char>(single_bytes[i]), 255u) << "pixel " << i / 4 << " was not rendered";
     }
 
-    const std::string hash = sha256sum(work() / "single.rgba");
-    ASSERT_EQ(hash.size(), 64u);
+    const std::string hash =
+        sha256_hex({reinterpret_cast<const std::uint8_t*>(single_bytes.data()), single_bytes.size()});
+    EXPECT_TRUE(is_sha256_hex(hash));
     EXPECT_EQ(single["runs"][0]["image_sha256"], hash);
     EXPECT_EQ(multi["runs"][0]["image_sha256"], hash);
     EXPECT_EQ(multi["runs"][0]["threads"], 2);
@@ -392,11 +135,20 @@ TEST_F(CliRun, JsonHoldsTheMachineAndEveryRun)
         EXPECT_TRUE(machine[key].is_number_integer()) << key;
     }
     EXPECT_TRUE(machine["clock_ghz"].is_number());
+    EXPECT_FALSE(machine["cpu_name"].get<std::string>().empty());
+    EXPECT_FALSE(machine["computer_name"].get<std::string>().empty());
+    EXPECT_GT(machine["total_ram_mb"].get<std::uint64_t>(), 0u);
+    EXPECT_GE(machine["physical_cores"].get<int>(), 1);
     EXPECT_GE(machine["logical_threads"].get<int>(), 1);
     EXPECT_GE(machine["usable_threads"].get<int>(), 1);
     EXPECT_LE(machine["usable_threads"].get<int>(), machine["logical_threads"].get<int>());
     // A limit is named exactly when a run may use fewer threads than the machine has.
     EXPECT_EQ(machine["thread_limit"].is_null(), machine["usable_threads"] == machine["logical_threads"]);
+#ifdef _WIN32
+    EXPECT_NE(machine["os_name"].get<std::string>().find("Windows"), std::string::npos) << machine["os_name"];
+    // Under Wine nothing limits the process: one group, every processor.
+    EXPECT_EQ(machine["usable_threads"], machine["logical_threads"]);
+#endif
     EXPECT_EQ(document["standard_workload"], false);
 
     const json& runs = document["runs"];
@@ -425,61 +177,11 @@ TEST_F(CliRun, JsonHoldsTheMachineAndEveryRun)
     EXPECT_EQ(runs[0]["image_sha256"], runs[1]["image_sha256"]);
 }
 
-// The processors the calling thread may use; a child started now inherits them.
-std::vector<int> thread_affinity()
+TEST_F(CliRun, TheMultiCoreRunUsesEveryUsableProcessorByDefault)
 {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    std::vector<int> cpus;
-    if (sched_getaffinity(0, sizeof set, &set) == 0) {
-        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-            if (CPU_ISSET(cpu, &set)) {
-                cpus.push_back(cpu);
-            }
-        }
-    }
-    return cpus;
-}
-
-TEST_F(CliRun, TheMultiCoreRunUsesTheProcessorsItMayAndSaysWhy)
-{
-    const json everywhere = run_json(cli, small_workload({"--mode", "multi"}));
-    const json& machine = everywhere["machine"];
-    EXPECT_EQ(everywhere["runs"][0]["threads"], machine["usable_threads"]);
-
-    const std::vector<int> permitted = thread_affinity();
-    if (permitted.size() < 2) {
-        GTEST_SKIP() << "this process may use only one processor";
-    }
-    // As under taskset -c: one processor for the runner and its workers.
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(permitted.front(), &one);
-    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
-    const Finished pinned = run(cli, small_workload({"--mode", "multi", "--json"}));
-    const Finished pinned_text = run(cli, small_workload({"--mode", "multi", "--threads", "3"}));
-    cpu_set_t all;
-    CPU_ZERO(&all);
-    for (const int cpu : permitted) {
-        CPU_SET(cpu, &all);
-    }
-    ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
-
-    ASSERT_EQ(pinned.exit_code, 0) << pinned.err;
-    const json document = json::parse(pinned.out);
-    EXPECT_EQ(document["machine"]["usable_threads"], 1);
-    EXPECT_EQ(document["machine"]["thread_limit"], "affinity");
-    EXPECT_EQ(document["machine"]["logical_threads"], machine["logical_threads"]);
-    EXPECT_EQ(document["runs"][0]["threads"], 1);
-    EXPECT_EQ(document["runs"][0]["type"], "single"); // one worker is a single-core run
-    ASSERT_EQ(pinned_text.exit_code, 0) << pinned_text.err;
-    const std::string machine_threads = std::to_string(machine["logical_threads"].get<int>());
-    for (const std::string& text : {"Usable       1 of " + machine_threads +
-                                       " hardware threads: processor affinity of this process",
-                                   std::string("Workers      3 workers share 1 usable processor\n"),
-                                   std::string("3 threads   load balance ")}) {
-        EXPECT_NE(pinned_text.out.find(text), std::string::npos) << text << " missing in\n" << pinned_text.out;
-    }
+    const json document = run_json(cli, small_workload({"--mode", "multi"}));
+    EXPECT_EQ(document["runs"][0]["threads"], document["machine"]["usable_threads"]);
+    EXPECT_EQ(document["runs"][0]["type"], document["machine"]["usable_threads"] == 1 ? "single" : "multi");
 }
 
 TEST_F(CliRun, TextSummaryShowsMachineRunsAndSpeedUp)
@@ -492,44 +194,8 @@ TEST_F(CliRun, TextSummaryShowsMachineRunsAndSpeedUp)
     }
     EXPECT_NE(finished.err.find("custom workload: score not comparable"), std::string::npos);
     // Not a terminal: plain progress lines, the last one complete.
-    EXPECT_EQ(finished.err.find('\r'), std::string::npos);
+    EXPECT_FALSE(redraws_in_place(finished.err)) << finished.err;
     EXPECT_NE(finished.err.find("tiles  100.0 %"), std::string::npos) << finished.err;
-}
-
-TEST_F(CliRun, OnATerminalTheProgressLineIsRedrawnInPlace)
-{
-    std::vector<std::string> argv_text =
-        command_line(cli, {"--mode", "single", "--size", "192x108", "--spp", "4", "--depth", "8"});
-    std::vector<char*> argv;
-    for (std::string& arg : argv_text) {
-        argv.push_back(arg.data());
-    }
-    argv.push_back(nullptr);
-    const std::string xdg = (root / "xdg").string();
-    int master = -1;
-    const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        setenv("XDG_DATA_HOME", xdg.c_str(), 1);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    std::string output;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = read(master, buffer, sizeof buffer);
-        if (n <= 0) {
-            break; // EIO once the child has gone
-        }
-        output.append(buffer, static_cast<std::size_t>(n));
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    close(master);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << output;
-    EXPECT_NE(output.find("\rsingle-core  "), std::string::npos) << output;
-    EXPECT_NE(output.find("tiles  100.0 %"), std::string::npos) << output;
 }
 
 TEST_F(CliRun, OnlyTheStandardWorkloadIsRecorded)
@@ -566,11 +232,14 @@ TEST_F(CliRun, OnlyTheStandardWorkloadIsRecorded)
     EXPECT_EQ(entry["resolution_w"], 1920);
     EXPECT_EQ(entry["resolution_h"], 1080);
     EXPECT_EQ(entry["samples"], 128);
-    EXPECT_TRUE(fs::is_empty(root / "xdg"));
+    EXPECT_TRUE(fs::is_empty(user_data()));
 
+    // The summary says where the run was recorded.
     const Finished text = run(test_workload_cli, {"--mode", "single"});
     EXPECT_EQ(text.exit_code, 0) << text.err;
-    EXPECT_NE(text.out.find("Recorded in  " + history().string()), std::string::npos) << text.out;
+    const std::optional<std::string> shown = line_after(text.out, "Recorded in  ");
+    ASSERT_TRUE(shown.has_value()) << text.out;
+    EXPECT_TRUE(names_path(*shown, history())) << *shown;
     EXPECT_EQ(json::parse(read_file(history()))["runs"].size(), 2u);
 }
 
@@ -584,7 +253,7 @@ TEST_F(CliRun, TheStandardImageIsVerifiedAndAWrongOneIsNeitherRecordedNorPassed)
     }
     const Finished text = run(test_workload_cli, {"--mode", "single"});
     EXPECT_EQ(text.exit_code, 0) << text.err;
-    EXPECT_NE(text.out.find("             image verified\n"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("             image verified" + line_end), std::string::npos) << text.out;
     const std::string stored = read_file(history());
     ASSERT_EQ(json::parse(stored)["runs"].size(), 3u);
 
@@ -602,6 +271,26 @@ TEST_F(CliRun, TheStandardImageIsVerifiedAndAWrongOneIsNeitherRecordedNorPassed)
     EXPECT_EQ(reported["wrong_tiles"], json::array({2, 9}));
     EXPECT_EQ(reported["recorded"], false);
     EXPECT_EQ(read_file(history()), stored) << "a wrong image reached the history";
+}
+
+// Every platform renders the very same images: they check out against the
+// same known fingerprints.
+TEST_F(CliRun, ImagesAreVerifiedAgainstTheKnownImagesOfEveryPlatform)
+{
+    const json quick = run_json(cli, {"--quick", "--mode", "multi", "--no-record"});
+    const json& run = quick["runs"][0];
+    EXPECT_EQ(run["verified"], true);
+    EXPECT_EQ(run["wrong_tiles"], json::array());
+    BenchmarkConfig config;
+    config.width = 480;
+    config.height = 270;
+    config.samples_per_pixel = 16;
+    const KnownImage* known = find_known_image(config);
+    ASSERT_NE(known, nullptr);
+    EXPECT_EQ(run["image_sha256"], known->image_sha256);
+
+    const json standard = run_json(test_workload_cli, {"--mode", "single", "--no-record"});
+    EXPECT_EQ(standard["runs"][0]["verified"], true);
 }
 
 TEST_F(CliRun, VerifyChecksAFileAgainstTheKnownImage)
@@ -623,8 +312,9 @@ TEST_F(CliRun, VerifyChecksAFileAgainstTheKnownImage)
         std::string out; // part of stdout, or of stderr when the exit code is 2
     };
     const Case cases[] = {
-        {"right.rgba", test_size, 0, "image verified\n"},
-        {"wrong.rgba", test_size, 3, "IMAGE WRONG: 2 of 24 tiles differ (first: tile 7 at 32,32)\nwrong tiles: 7 23\n"},
+        {"right.rgba", test_size, 0, "image verified" + line_end},
+        {"wrong.rgba", test_size, 3,
+         "IMAGE WRONG: 2 of 24 tiles differ (first: tile 7 at 32,32)" + line_end + "wrong tiles: 7 23" + line_end},
         {"short.rgba", test_size, 2, "short.rgba holds 82940 bytes; an image of 192x108, 1 sample, depth 4 has 82944"},
         {"right.rgba", {}, 2, "holds 82944 bytes; an image of 1920x1080, 128 samples, depth 50 has 8294400"},
         {"right.rgba", {"--size", "192x108", "--spp", "2", "--depth", "4"}, 2, "no known image for 192x108"},
@@ -646,6 +336,68 @@ TEST_F(CliRun, VerifyChecksAFileAgainstTheKnownImage)
     EXPECT_EQ(as_json.exit_code, 3);
     EXPECT_EQ(json::parse(as_json.out), json::parse(R"({"verified": false, "wrong_tiles": [7, 23]})"));
     EXPECT_TRUE(nothing_recorded());
+}
+
+// The file that the window program and the runner write on every platform,
+// byte for byte: LF line ends, an indent of two, members in key order, no
+// final line end.
+TEST_F(CliRun, AStandardRunIsRecordedBesideTheExecutableInTheSharedFormat)
+{
+    const json standard = run_json(test_workload_cli, {"--mode", "single"});
+    ASSERT_EQ(standard["runs"].size(), 1u);
+    const json& reported = standard["runs"][0];
+    EXPECT_EQ(reported["recorded"], true);
+    EXPECT_TRUE(fs::is_empty(user_data()));
+
+    const std::string text = read_file(history());
+    ASSERT_FALSE(text.empty()) << "nothing beside the executable";
+    EXPECT_EQ(text.find('\r'), std::string::npos) << "carriage returns in the history";
+    EXPECT_EQ(text.back(), '}');
+    const std::vector<std::string> lines = lines_of(text);
+    const std::vector<std::string> expected = {
+        "{",
+        "  \"runs\": [",
+        "    {",
+        "      \"cpu\": " + json(standard["machine"]["cpu_name"]).dump() + ",",
+        "      \"date\": " + reported["date"].dump() + ",",
+        "      \"resolution_h\": 1080,",
+        "      \"resolution_w\": 1920,",
+        "      \"samples\": 128,",
+        "      \"score\": " + reported["score"].dump() + ",",
+        "      \"threads\": 1,",
+        "      \"time_seconds\": " + reported["time_seconds"].dump() + ",",
+        "      \"type\": \"single\"",
+        "    }",
+        "  ]",
+        "}",
+    };
+    EXPECT_EQ(lines, expected) << text;
+    std::istringstream in(text);
+    const auto runs = read_history_json(in);
+    ASSERT_TRUE(runs.has_value());
+    EXPECT_EQ(write_history_json(*runs), text);
+
+    // A second run keeps the first, and the listing reads them back.
+    const json multi = run_json(test_workload_cli, {"--mode", "multi", "--threads", "2"});
+    const json stored = json::parse(read_file(history()));
+    ASSERT_EQ(stored["runs"].size(), 2u);
+    EXPECT_EQ(stored["runs"][0]["date"], reported["date"]);
+    EXPECT_EQ(stored["runs"][1]["type"], "multi");
+    EXPECT_EQ(stored["runs"][1]["score"], multi["runs"][0]["score"]);
+
+    const Finished listing = run(cli, {"--history"});
+    EXPECT_EQ(listing.exit_code, 0) << listing.err;
+    const std::vector<std::string> rows = lines_of(listing.out);
+    ASSERT_EQ(rows.size(), 5u) << listing.out; // header, rule, two runs, count
+    EXPECT_NE(rows[2].find("multi"), std::string::npos) << rows[2];
+    EXPECT_NE(rows[3].find("single"), std::string::npos) << rows[3];
+
+    // For scripts: the file's path (UTF-8) and its runs as stored.
+    const Finished listing_json = run(cli, {"--history", "--json"});
+    EXPECT_EQ(listing_json.exit_code, 0) << listing_json.err;
+    const json listed = json::parse(listing_json.out);
+    EXPECT_TRUE(names_path(listed["path"].get<std::string>(), history())) << listed["path"];
+    EXPECT_EQ(listed["runs"], stored["runs"]);
 }
 
 TEST_F(CliRun, EightRunnersRecordingAtOnceLoseNoRun)
@@ -780,22 +532,35 @@ TEST_F(CliRun, TheHistoryDirIsWhereRunsAreRecordedAndIsNeverMade)
     EXPECT_TRUE(nothing_recorded());
 }
 
-// A run whose result cannot be stored must not pass for a success.
-TEST_F(CliRun, AFailedRecordIsReportedAndTheResultStillShown)
+// One invalid byte or a cut-off end hides every run of the file: said at
+// once, with the runs it held, and listed with the history from then on.
+TEST_F(CliRun, ADamagedHistoryIsKeptAsideSaidAtOnceAndListed)
 {
-    // Neither beside the executable nor in the data directory can anything be
-    // written; root, who could, runs the program as nobody.
-    for (const char* sub : {"bin", "xdg"}) {
-        fs::permissions(root / sub, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                                        fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    json four = {{"runs", json::array()}};
+    for (int i = 0; i < 4; ++i) {
+        four["runs"].push_back({{"score", 5000 + i}, {"type", "single"}});
     }
-    const Finished finished = run_as_ordinary_user(test_workload_cli, {"--mode", "single", "--json"});
-    EXPECT_EQ(finished.exit_code, 1) << finished.err;
-    EXPECT_NE(finished.err.find("could not be stored"), std::string::npos) << finished.err;
-    const json document = json::parse(finished.out);
-    EXPECT_EQ(document["runs"][0]["recorded"], false);
-    EXPECT_GT(document["runs"][0]["score"].get<int>(), 0);
-    EXPECT_TRUE(nothing_recorded());
+    std::string damaged = four.dump(2);
+    damaged.resize(damaged.rfind(']'));
+    damaged += ",\n    {\"score\": 50";
+    write_text(history(), damaged);
+
+    const Finished finished = run(test_workload_cli, {"--mode", "single"});
+    EXPECT_EQ(finished.exit_code, 0) << finished.err;
+    EXPECT_NE(finished.err.find("tessaron-cli: " + history().string() +
+                                " was damaged and kept as history.json.unreadable; it held 4 complete runs" + line_end),
+              std::string::npos)
+        << finished.err;
+    fs::path kept = history();
+    kept += ".unreadable";
+    EXPECT_EQ(read_file(kept), damaged);
+    EXPECT_EQ(json::parse(read_file(history()))["runs"].size(), 1u);
+
+    const Finished listing = run(cli, {"--history"});
+    EXPECT_EQ(listing.exit_code, 0) << listing.err;
+    const std::vector<std::string> lines = lines_of(listing.out);
+    ASSERT_EQ(lines.size(), 5u) << listing.out; // header, rule, the run, count, the file kept aside
+    EXPECT_EQ(lines[4], "Kept aside   " + kept.string() + " (could not be read; its runs are not shown)");
 }
 
 struct BadArguments {
@@ -830,6 +595,15 @@ std::string case_name(std::size_t index, const std::vector<std::string>& args)
     return name;
 }
 
+// A path of the table in the platform's own spelling.
+std::string native(std::string text)
+{
+#ifdef _WIN32
+    std::replace(text.begin(), text.end(), '/', '\\');
+#endif
+    return text;
+}
+
 class CliBadArguments : public CliRun, public ::testing::WithParamInterface<BadArguments> {};
 
 TEST_P(CliBadArguments, ExitTwoWithOneLineAndAHintAndWriteNothing)
@@ -838,6 +612,7 @@ TEST_P(CliBadArguments, ExitTwoWithOneLineAndAHintAndWriteNothing)
     write_text(work() / "existing.rgba", "keep");
     std::vector<std::string> args = GetParam().args;
     for (std::string& arg : args) {
+        arg = native(arg);
         const std::size_t at = arg.find("@WORK@");
         if (at != std::string::npos) {
             arg.replace(at, 6, work().string());
@@ -848,7 +623,7 @@ TEST_P(CliBadArguments, ExitTwoWithOneLineAndAHintAndWriteNothing)
     EXPECT_EQ(finished.out, "");
     const std::vector<std::string> lines = lines_of(finished.err);
     ASSERT_EQ(lines.size(), 2u) << finished.err;
-    EXPECT_NE(lines[0].find(GetParam().complaint), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find(native(GetParam().complaint)), std::string::npos) << lines[0];
     EXPECT_EQ(lines[1], "Run with --help for more information.");
     EXPECT_EQ(directory_listing(work()), std::vector<std::string>{"existing.rgba"});
     EXPECT_EQ(read_file(work() / "existing.rgba"), "keep");
@@ -923,62 +698,66 @@ TEST_F(CliRun, HelpAndVersionSucceed)
     }
     const Finished version = run(cli, {"--version"});
     EXPECT_EQ(version.exit_code, 0);
-    EXPECT_EQ(version.out, "tessaron-cli " + std::string(TESSARON_VERSION_TEXT) + "\n");
+    EXPECT_EQ(version.out, "tessaron-cli " + std::string(TESSARON_VERSION_TEXT) + line_end);
 }
 
 struct StopCase {
-    std::vector<int> signals;
-    int exit_code;
+    std::string name;
+    std::vector<Stop> stops;
+    bool says_why; // a second request ends the runner at once, without a word
 };
 
-void PrintTo(const StopCase& stop, std::ostream* out)
-{
-    for (int signal_number : stop.signals) {
-        *out << sigabbrev_np(signal_number) << ' ';
-    }
-}
+void PrintTo(const StopCase& stop, std::ostream* out) { *out << stop.name; }
 
-class CliStopSignal : public CliRun, public ::testing::WithParamInterface<StopCase> {};
+class CliStop : public CliRun, public ::testing::WithParamInterface<StopCase> {};
 
-TEST_P(CliStopSignal, CancelsTheRunAndRecordsNothing)
+TEST_P(CliStop, CancelsTheRunAndRecordsNothing)
 {
-    Process process = start(cli, {"--mode", "single", "--size", "960x540", "--spp", "8", "--rgba", "out.rgba"});
+    const StopRequests stop_requests;
+    ASSERT_TRUE(stop_requests.ready());
+    // A run that takes long enough to be cut short: under Wine, whose console
+    // events take a while, the full standard workload.
+#ifdef _WIN32
+    const std::vector<std::string> workload = {};
+#else
+    const std::vector<std::string> workload = {"--size", "960x540", "--spp", "8"};
+#endif
+    std::vector<std::string> args = {"--mode", "single", "--rgba", "out.rgba"};
+    args.insert(args.end(), workload.begin(), workload.end());
+    Process process = start(cli, args, {}, true);
     // The first progress line appears once the tiles are being rendered.
-    const auto deadline = std::chrono::steady_clock::now() + process_timeout;
-    while (process.stderr_so_far().find("tiles") == std::string::npos &&
-           std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    for (int signal_number : GetParam().signals) {
-        process.send(signal_number);
+    wait_for_stderr(process, "tiles");
+    for (const Stop stop : GetParam().stops) {
+        if (!process.request_stop(stop)) {
+            GTEST_SKIP() << "the stop request cannot be delivered here";
+        }
     }
     const Finished finished = process.wait();
-    EXPECT_EQ(finished.exit_code, GetParam().exit_code) << finished.err;
+    EXPECT_EQ(finished.exit_code, stop_exit_code(GetParam().stops.front())) << finished.err;
     EXPECT_EQ(finished.out, "");
+    if (GetParam().says_why) {
+        EXPECT_NE(finished.err.find("the cancelled run is not recorded"), std::string::npos) << finished.err;
+    }
     EXPECT_EQ(finished.err.find("tiles  100.0 %"), std::string::npos) << "the run was not cut short";
     EXPECT_TRUE(fs::is_empty(work()));
     EXPECT_TRUE(nothing_recorded());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CliStopSignal,
-                         ::testing::Values(StopCase{{SIGINT}, 130}, StopCase{{SIGTERM}, 143},
-                                           StopCase{{SIGINT, SIGINT}, 130}),
-                         [](const ::testing::TestParamInfo<StopCase>& info) {
-                             std::string name;
-                             for (int signal_number : info.param.signals) {
-                                 name += sigabbrev_np(signal_number);
-                             }
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Requests, CliStop,
+                         ::testing::Values(StopCase{"Interrupt", {Stop::interrupt}, true},
+                                           StopCase{"Terminate", {Stop::terminate}, true},
+                                           StopCase{"InterruptTwice", {Stop::interrupt, Stop::interrupt}, false}),
+                         [](const ::testing::TestParamInfo<StopCase>& info) { return info.param.name; });
 
 // A processor made faulty is named in both modes, and only it; without a
 // fault the test passes. The test builds' small workload: seconds each.
 TEST_F(CliRun, TheStabilityTestNamesTheFaultyProcessorAndRecordsNothing)
 {
-    if (thread_affinity().size() < 2) {
+    const std::vector<int> processors = usable_processors();
+    if (processors.size() < 2) {
         GTEST_SKIP() << "needs two processors";
     }
-    const int faulty = thread_affinity()[1];
+    const int faulty = processors[1];
     for (const bool per_core : {false, true}) {
         for (const bool fault : {true, false}) {
             SCOPED_TRACE(std::string(per_core ? "core by core" : "all cores") + (fault ? ", faulty" : ", sound"));
@@ -1007,8 +786,9 @@ TEST_F(CliRun, TheStabilityTestNamesTheFaultyProcessorAndRecordsNothing)
             }
             EXPECT_FALSE(document["samples"].empty());
             // The log beside where the history would be, ending with the verdict.
-            const fs::path log = document["log"].get<std::string>();
-            EXPECT_EQ(log.parent_path(), root / "bin");
+            const std::string log_name = document["log"].get<std::string>();
+            const fs::path log = fs::path(std::u8string(log_name.begin(), log_name.end()));
+            EXPECT_TRUE(fs::equivalent(log.parent_path(), root / "bin")) << log;
             const std::vector<std::string> lines = lines_of(read_file(log));
             ASSERT_FALSE(lines.empty());
             EXPECT_NE(lines.back().find(fault ? "verdict: ERRORS: " : "verdict: no errors in "), std::string::npos)
@@ -1019,49 +799,14 @@ TEST_F(CliRun, TheStabilityTestNamesTheFaultyProcessorAndRecordsNothing)
     }
 }
 
-TEST_F(CliRun, AStoppedStabilityTestEndsPromptlyWithWhatItFound)
-{
-    const struct {
-        int signal_number;
-        bool fault;
-        int exit_code;
-    } cases[] = {{SIGINT, false, 130}, {SIGTERM, false, 143}, {SIGINT, true, 3}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(sigabbrev_np(c.signal_number) + std::string(c.fault ? ", faulty" : ""));
-        std::vector<std::string> environment;
-        if (c.fault) {
-            environment.push_back("TESSARON_TEST_FAULTY_CPU=" + std::to_string(thread_affinity().front()));
-        }
-        Process process = start(test_workload_cli, {"--stability", "60", "--per-core"}, environment);
-        const auto deadline = std::chrono::steady_clock::now() + process_timeout;
-        while (process.stderr_so_far().find("tiles checked") == std::string::npos &&
-               std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        const auto sent = std::chrono::steady_clock::now();
-        process.send(c.signal_number);
-        const Finished finished = process.wait();
-        EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(10));
-        EXPECT_EQ(finished.exit_code, c.exit_code) << finished.err;
-        EXPECT_NE(finished.out.find("stopped before its time"), std::string::npos) << finished.out;
-        EXPECT_NE(finished.out.find(c.fault ? "Verdict      ERRORS: " : "Verdict      no errors in "),
-                  std::string::npos)
-            << finished.out;
-        EXPECT_TRUE(nothing_recorded());
-    }
-}
-
 TEST_F(CliRun, ASeriesCutShortRecordsNothing)
 {
+    const StopRequests stop_requests;
+    ASSERT_TRUE(stop_requests.ready());
     // The test build's standard workload: passes that would be recorded.
-    Process process = start(test_workload_cli, {"--repeat", "100000", "--mode", "single"});
-    const auto deadline = std::chrono::steady_clock::now() + process_timeout;
-    while (process.stderr_so_far().find("pass 3 of") == std::string::npos &&
-           std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    process.send(SIGINT);
+    Process process = start(test_workload_cli, {"--repeat", "100000", "--mode", "single"}, {}, true);
+    wait_for_stderr(process, "pass 3 of");
+    ASSERT_TRUE(process.request_stop(Stop::interrupt));
     const Finished finished = process.wait();
     EXPECT_EQ(finished.exit_code, 130) << finished.err;
     EXPECT_NE(finished.err.find("interrupted, the cut-short series is not recorded"), std::string::npos)
@@ -1107,7 +852,7 @@ TEST_P(CliHistory, PrintsTheStoredRunsNewestFirst)
     } else {
         EXPECT_FALSE(fs::exists(history()));
     }
-    EXPECT_TRUE(fs::is_empty(root / "xdg"));
+    EXPECT_TRUE(fs::is_empty(user_data()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -1145,7 +890,10 @@ TEST_F(CliRun, HistoryAsJsonHoldsThePathAndTheRunsAsStored)
     EXPECT_EQ(finished.exit_code, 0) << finished.err;
     EXPECT_EQ(finished.err, "");
     const json document = json::parse(finished.out);
-    EXPECT_EQ(document, json({{"path", history().string()}, {"runs", {first, defaults}}})) << finished.out;
+    ASSERT_TRUE(document["path"].is_string()) << finished.out;
+    EXPECT_TRUE(names_path(document["path"].get<std::string>(), history())) << document["path"];
+    EXPECT_EQ(document.size(), 2u) << finished.out;
+    EXPECT_EQ(document["runs"], json({first, defaults})) << finished.out;
     EXPECT_TRUE(document["runs"][1]["time_seconds"].is_number_float());
 
     // None stored: still one document for a script. None that can be read:
@@ -1153,7 +901,7 @@ TEST_F(CliRun, HistoryAsJsonHoldsThePathAndTheRunsAsStored)
     fs::remove(history());
     const Finished missing = run(cli, {"--history", "--json"});
     EXPECT_EQ(missing.exit_code, 0);
-    EXPECT_EQ(json::parse(missing.out), json({{"path", history().string()}, {"runs", json::array()}}));
+    EXPECT_EQ(json::parse(missing.out), json({{"path", document["path"]}, {"runs", json::array()}}));
     fs::create_directory(history());
     const Finished folder = run(cli, {"--history", "--json"});
     EXPECT_EQ(folder.exit_code, 1);
@@ -1161,7 +909,8 @@ TEST_F(CliRun, HistoryAsJsonHoldsThePathAndTheRunsAsStored)
     EXPECT_NE(folder.err.find("it is a folder"), std::string::npos) << folder.err;
 }
 
-// What can stand where the runner looks for a file it reads.
+// What can stand where the runner looks for a file it reads; the kinds
+// beyond a folder and nothing are made only where the platform has them.
 enum class Stands { regular, folder, device, named_pipe, socket, nothing, no_permission, sparse_64_gib };
 
 // Which file it is, and what the runner is asked to do with it.
@@ -1186,6 +935,10 @@ protected:
         switch (stands) {
         case Stands::regular: write_text(place, contents); break;
         case Stands::folder: fs::create_directory(place); break;
+        case Stands::nothing: break;
+#ifdef _WIN32
+        default: FAIL() << "no such file kind on this platform"; break;
+#else
         case Stands::device: fs::create_symlink("/dev/zero", place); break;
         case Stands::named_pipe: ASSERT_EQ(mkfifo(place.c_str(), 0666), 0) << std::strerror(errno); break;
         case Stands::socket: {
@@ -1199,7 +952,6 @@ protected:
             close(fd); // the socket file stays
             break;
         }
-        case Stands::nothing: break;
         case Stands::no_permission:
             write_text(place, contents);
             fs::permissions(place, fs::perms::none);
@@ -1208,6 +960,7 @@ protected:
             write_text(place, "");
             fs::resize_file(place, std::uintmax_t{64} << 30);
             break;
+#endif
         }
     }
 };
@@ -1236,11 +989,14 @@ TEST_P(CliFiles, EachKindHasItsExitStatusAndMessageAndNothingWaitsOrIsLost)
     const fs::file_type before = fs::symlink_status(place).type();
 
     Finished finished;
+#ifndef _WIN32
     if (c.stands == Stands::no_permission) {
         // The history stays beside the runner for that user too.
         fs::permissions(root / "bin", fs::perms::all);
         finished = run_as_ordinary_user(exe, args);
-    } else {
+    } else
+#endif
+    {
         finished = run(exe, args);
     }
     EXPECT_EQ(finished.exit_code, c.exit_code) << finished.err;
@@ -1288,83 +1044,114 @@ TEST_P(CliFiles, EachKindHasItsExitStatusAndMessageAndNothingWaitsOrIsLost)
 
 const std::string not_a_history = "; it is kept aside, not written over, when a run is next recorded";
 
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, CliFiles,
-    ::testing::Values(
+std::vector<FileCase> file_cases()
+{
+    std::vector<FileCase> cases = {
         FileCase{"VerifyRegular", Role::verify, Stands::regular, std::string(192 * 108 * 4, '\0'), 3,
                  "IMAGE WRONG: 24 of 24 tiles differ", ""},
         FileCase{"VerifyFolder", Role::verify, Stands::folder, "", 2, "",
                  "tessaron-cli: cannot read image.rgba: it is a folder, not a regular file"},
+        FileCase{"VerifyMissing", Role::verify, Stands::nothing, "", 2, "",
+                 "tessaron-cli: cannot read image.rgba: No such file or directory"},
+        FileCase{"VerifyTooShort", Role::verify, Stands::regular, std::string(192 * 108 * 4 - 4, '\0'), 2, "",
+                 "tessaron-cli: image.rgba holds 82940 bytes; an image of 192x108, 1 sample, depth 4 has 82944"},
+        FileCase{"VerifyTooLong", Role::verify, Stands::regular, std::string(192 * 108 * 4 + 1, '\0'), 2, "",
+                 "tessaron-cli: image.rgba holds 82945 bytes; an image of 192x108, 1 sample, depth 4 has 82944"},
+
+        FileCase{"ListRegular", Role::history_listing, Stands::regular, one_run, 0, "1 result in", ""},
+        FileCase{"ListFolder", Role::history_listing, Stands::folder, "", 0, "No results",
+                 "history.json: it is a folder, not a regular file" + not_a_history},
+        FileCase{"ListMissing", Role::history_listing, Stands::nothing, "", 0, "No results", ""},
+        FileCase{"ListEmpty", Role::history_listing, Stands::regular, "", 0, "No results",
+                 "history.json holds no history that can be read" + not_a_history},
+
+        FileCase{"RecordOverRegular", Role::history_recording, Stands::regular, one_run, 0, "Recorded in", ""},
+        FileCase{"RecordOverFolder", Role::history_recording, Stands::folder, "", 0, "Recorded in", ""},
+        FileCase{"RecordOverMissing", Role::history_recording, Stands::nothing, "", 0, "Recorded in", ""},
+        FileCase{"RecordOverEmpty", Role::history_recording, Stands::regular, "", 0, "Recorded in", ""},
+
+        FileCase{"LockRegular", Role::lock_recording, Stands::regular, "", 0, "Recorded in", ""},
+        FileCase{"LockFolder", Role::lock_recording, Stands::folder, "", 1, "",
+                 "history.json.lock: it is a folder, not a regular file"},
+        FileCase{"LockMissing", Role::lock_recording, Stands::nothing, "", 0, "Recorded in", ""},
+    };
+#ifndef _WIN32
+    const std::vector<FileCase> unix_kinds = {
         FileCase{"VerifyDevZero", Role::verify, Stands::device, "", 2, "",
                  "tessaron-cli: cannot read image.rgba: it is a device, not a regular file"},
         FileCase{"VerifyNamedPipe", Role::verify, Stands::named_pipe, "", 2, "",
                  "tessaron-cli: cannot read image.rgba: it is a named pipe, not a regular file"},
         FileCase{"VerifySocket", Role::verify, Stands::socket, "", 2, "",
                  "tessaron-cli: cannot read image.rgba: it is a socket, not a regular file"},
-        FileCase{"VerifyMissing", Role::verify, Stands::nothing, "", 2, "",
-                 "tessaron-cli: cannot read image.rgba: No such file or directory"},
         FileCase{"VerifyWithoutPermission", Role::verify, Stands::no_permission, std::string(192 * 108 * 4, '\0'),
                  2, "", "tessaron-cli: cannot read image.rgba: Permission denied"},
-        FileCase{"VerifyTooShort", Role::verify, Stands::regular, std::string(192 * 108 * 4 - 4, '\0'), 2, "",
-                 "tessaron-cli: image.rgba holds 82940 bytes; an image of 192x108, 1 sample, depth 4 has 82944"},
-        FileCase{"VerifyTooLong", Role::verify, Stands::regular, std::string(192 * 108 * 4 + 1, '\0'), 2, "",
-                 "tessaron-cli: image.rgba holds 82945 bytes; an image of 192x108, 1 sample, depth 4 has 82944"},
         FileCase{"VerifySparse64GiB", Role::verify, Stands::sparse_64_gib, "", 2, "",
                  "tessaron-cli: image.rgba holds 68719476736 bytes; an image of 192x108"},
 
-        FileCase{"ListRegular", Role::history_listing, Stands::regular, one_run, 0, "1 result in", ""},
-        FileCase{"ListFolder", Role::history_listing, Stands::folder, "", 0, "No results",
-                 "it is a folder, not a regular file" + not_a_history},
         FileCase{"ListDevZero", Role::history_listing, Stands::device, "", 0, "No results",
                  "it is a device, not a regular file" + not_a_history},
         FileCase{"ListNamedPipe", Role::history_listing, Stands::named_pipe, "", 0, "No results",
                  "it is a named pipe, not a regular file" + not_a_history},
         FileCase{"ListSocket", Role::history_listing, Stands::socket, "", 0, "No results",
                  "it is a socket, not a regular file" + not_a_history},
-        FileCase{"ListMissing", Role::history_listing, Stands::nothing, "", 0, "No results", ""},
         FileCase{"ListWithoutPermission", Role::history_listing, Stands::no_permission, one_run, 0, "No results",
                  "history.json: Permission denied" + not_a_history},
-        FileCase{"ListEmpty", Role::history_listing, Stands::regular, "", 0, "No results",
-                 "history.json holds no history that can be read" + not_a_history},
 
-        FileCase{"RecordOverRegular", Role::history_recording, Stands::regular, one_run, 0, "Recorded in", ""},
-        FileCase{"RecordOverFolder", Role::history_recording, Stands::folder, "", 0, "Recorded in", ""},
         FileCase{"RecordOverDevZero", Role::history_recording, Stands::device, "", 0, "Recorded in", ""},
         FileCase{"RecordOverNamedPipe", Role::history_recording, Stands::named_pipe, "", 0, "Recorded in", ""},
         FileCase{"RecordOverSocket", Role::history_recording, Stands::socket, "", 0, "Recorded in", ""},
-        FileCase{"RecordOverMissing", Role::history_recording, Stands::nothing, "", 0, "Recorded in", ""},
         FileCase{"RecordOverNoPermission", Role::history_recording, Stands::no_permission, one_run, 0,
                  "Recorded in", ""},
-        FileCase{"RecordOverEmpty", Role::history_recording, Stands::regular, "", 0, "Recorded in", ""},
 
-        FileCase{"LockRegular", Role::lock_recording, Stands::regular, "", 0, "Recorded in", ""},
-        FileCase{"LockFolder", Role::lock_recording, Stands::folder, "", 1, "",
-                 "history.json.lock: it is a folder, not a regular file"},
         FileCase{"LockDevZero", Role::lock_recording, Stands::device, "", 1, "",
                  "history.json.lock: it is a device, not a regular file"},
         FileCase{"LockNamedPipe", Role::lock_recording, Stands::named_pipe, "", 1, "",
                  "history.json.lock: it is a named pipe, not a regular file"},
         FileCase{"LockSocket", Role::lock_recording, Stands::socket, "", 1, "",
                  "history.json.lock: it is a socket, not a regular file"},
-        FileCase{"LockMissing", Role::lock_recording, Stands::nothing, "", 0, "Recorded in", ""},
         FileCase{"LockWithoutPermission", Role::lock_recording, Stands::no_permission, "", 1, "",
-                 "history.json.lock: Permission denied"}),
-    [](const ::testing::TestParamInfo<FileCase>& info) { return info.param.name; });
+                 "history.json.lock: Permission denied"},
+    };
+    cases.insert(cases.end(), unix_kinds.begin(), unix_kinds.end());
+#endif
+    return cases;
+}
 
-// Another program holds the history's lock while a run is recorded: one that
-// only holds it is waited for a few seconds, one that is saving as long as
-// it saves; a stop request ends the wait at once. Whatever happens, the file
-// is never kept aside or changed by a run that could not store its result.
-enum class Holder { lock, saving };
-enum class Then { release_when_waiting, keep_holding, interrupt_when_waiting, interrupt_twice_when_waiting };
+INSTANTIATE_TEST_SUITE_P(Kinds, CliFiles, ::testing::ValuesIn(file_cases()),
+                         [](const ::testing::TestParamInfo<FileCase>& info) { return info.param.name; });
+
+// Another program holds the history while a run is recorded or the history
+// listed: its lock only (waited for a few seconds), its lock while it saves
+// (waited for as long as it saves), or, on Windows, the file itself open (a
+// virus scanner, a backup or sync tool, a search indexer: sharing nothing,
+// only reading, or only deletion). A file in use is neither empty nor
+// damaged: it is waited for boundedly, never kept aside, never written over,
+// and a result that could not be stored says why; a stop request ends the
+// wait at once.
+enum class Then {
+    release_when_waiting,
+    release_after_usual_wait, // 7 s after the runner began to wait, longer than the 5 s a lock alone is waited for
+    keep_holding,
+    interrupt_when_waiting,
+    interrupt_twice_when_waiting
+};
+enum class Task { record, list_json };
+
+// Wine hands a console event on more slowly than a signal arrives.
+#ifdef _WIN32
+constexpr auto prompt_stop = std::chrono::seconds(3);
+#else
+constexpr auto prompt_stop = std::chrono::seconds(2);
+#endif
 
 struct HeldCase {
     std::string name;
     Holder holder;
     std::chrono::seconds hold; // 0: until the test ends it
     Then then;
+    Task task;
     int exit_code;
-    std::string err; // part of stderr
+    std::vector<std::string> err; // parts of stderr
 };
 
 void PrintTo(const HeldCase& held, std::ostream* out) { *out << held.name; }
@@ -1374,40 +1161,75 @@ class CliHeldHistory : public CliRun, public ::testing::WithParamInterface<HeldC
 TEST_P(CliHeldHistory, TheRunWaitsBoundedlyAndNeverLosesOrHidesTheHistory)
 {
     const HeldCase& c = GetParam();
-    write_text(history(), one_run);
-    fs::path lock = history();
-    lock += ".lock";
-    const pid_t holder = tessaron::testing_support::hold_lock_in_child(lock, c.holder == Holder::saving, c.hold);
-    ASSERT_GT(holder, 0);
-    Process runner = start(test_workload_cli, {"--mode", "single"});
+    json four = {{"runs", json::array()}};
+    for (int i = 0; i < 4; ++i) {
+        four["runs"].push_back({{"score", 5000 + i}, {"type", "single"}});
+    }
+    write_text(history(), four.dump(2));
+    const std::string before = read_file(history());
+
+    const bool interrupted = c.then == Then::interrupt_when_waiting || c.then == Then::interrupt_twice_when_waiting;
+    std::optional<StopRequests> stop_requests;
+    if (interrupted) {
+        stop_requests.emplace();
+        ASSERT_TRUE(stop_requests->ready());
+    }
+    HistoryHolder holder(c.holder, history(), c.hold);
+    ASSERT_TRUE(holder.holding());
+
+    const std::vector<std::string> args = c.task == Task::record ? std::vector<std::string>{"--mode", "single"}
+                                                                 : std::vector<std::string>{"--history", "--json"};
+    Process runner = start(c.task == Task::record ? test_workload_cli : cli, args, {}, interrupted);
     if (c.then != Then::keep_holding) {
-        const auto deadline = std::chrono::steady_clock::now() + process_timeout;
-        while (runner.stderr_so_far().find("waiting: ") == std::string::npos &&
-               std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+        wait_for_stderr(runner, "waiting: ");
     }
     const auto acted = std::chrono::steady_clock::now();
     switch (c.then) {
-    case Then::release_when_waiting: kill(holder, SIGKILL); break;
-    case Then::interrupt_twice_when_waiting: runner.send(SIGINT); [[fallthrough]];
-    case Then::interrupt_when_waiting: runner.send(SIGINT); break;
-    case Then::keep_holding: break;
+    case Then::release_when_waiting: holder.end(); break;
+    case Then::release_after_usual_wait:
+        // Counted from the wait, not from the holder's start: on a busy
+        // machine the run itself can take longer than the holder's save.
+        std::this_thread::sleep_for(std::chrono::seconds(7));
+        EXPECT_FALSE(runner.ended_within(std::chrono::milliseconds(0))) << "the runner stopped waiting";
+        holder.end();
+        break;
+    case Then::interrupt_twice_when_waiting: ASSERT_TRUE(runner.request_stop(Stop::interrupt)); [[fallthrough]];
+    case Then::interrupt_when_waiting: ASSERT_TRUE(runner.request_stop(Stop::interrupt)); break;
+    case Then::keep_holding:
+        // Wine leaves an ended program's files open while the holder lives
+        // on: the holder goes once the runner has ended, and its files are
+        // read after that.
+        EXPECT_TRUE(runner.ended_within(process_timeout));
+        holder.end();
+        break;
     }
     const Finished finished = runner.wait();
     const auto took = std::chrono::steady_clock::now() - acted;
-    kill(holder, SIGKILL);
-    waitpid(holder, nullptr, 0);
+    holder.end();
 
     EXPECT_EQ(finished.exit_code, c.exit_code) << finished.err;
-    EXPECT_NE(finished.err.find(c.err), std::string::npos) << finished.err;
-    EXPECT_EQ(json::parse(read_file(history()))["runs"].size(), c.exit_code == 0 ? 2u : 1u);
+    for (const std::string& part : c.err) {
+        EXPECT_NE(finished.err.find(part), std::string::npos) << part << " missing in\n" << finished.err;
+    }
+    if (c.task == Task::record && c.exit_code == 0) {
+        const json stored = json::parse(read_file(history()));
+        ASSERT_EQ(stored["runs"].size(), 5u);
+        EXPECT_EQ(stored["runs"][0]["score"], 5000);
+        EXPECT_EQ(stored["runs"][4]["threads"], 1);
+    } else {
+        EXPECT_EQ(read_file(history()), before);
+        EXPECT_EQ(finished.out.empty(), c.task == Task::list_json || c.exit_code == 130) << finished.out;
+    }
+    for (const std::string& name : directory_listing(root / "bin")) {
+        EXPECT_EQ(name.find("unreadable"), std::string::npos) << name;
+    }
+#ifndef _WIN32
     EXPECT_EQ(directory_listing(root / "bin"),
               (std::vector<std::string>{"history.json", "history.json.lock", "tessaron-cli",
                                         "tessaron-cli-test-workload"}));
+#endif
     if (c.exit_code == 130) {
-        EXPECT_LT(took, std::chrono::seconds(2)) << "the stop did not end the wait at once";
-        EXPECT_EQ(finished.out, "");
+        EXPECT_LT(took, prompt_stop) << "the stop did not end the wait at once";
         // Whole lines only, also when a second request ends the runner at once.
         ASSERT_FALSE(finished.err.empty());
         EXPECT_EQ(finished.err.back(), '\n') << finished.err;
@@ -1415,73 +1237,44 @@ TEST_P(CliHeldHistory, TheRunWaitsBoundedlyAndNeverLosesOrHidesTheHistory)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Holders, CliHeldHistory,
-    ::testing::Values(
-        HeldCase{"LockReleasedWhileWaiting", Holder::lock, std::chrono::seconds(0), Then::release_when_waiting, 0,
-                 "waiting: "},
-        HeldCase{"LockKept", Holder::lock, std::chrono::seconds(0), Then::keep_holding, 1,
-                 "tessaron-cli: the single-core result could not be stored: another program kept "},
-        HeldCase{"AnotherProgramSavingLongerThanTheUsualWait", Holder::saving, std::chrono::seconds(7),
-                 Then::keep_holding, 0, "waiting: another program is saving "},
-        HeldCase{"Interrupted", Holder::lock, std::chrono::seconds(0), Then::interrupt_when_waiting, 130,
-                 "tessaron-cli: interrupted while waiting for the history, the single-core result is not recorded\n"},
-        HeldCase{"InterruptedTwice", Holder::lock, std::chrono::seconds(0), Then::interrupt_twice_when_waiting, 130,
-                 ""}),
-    [](const ::testing::TestParamInfo<HeldCase>& info) { return info.param.name; });
-
-// One invalid byte or a cut-off end hides every run of the file: said at
-// once, with the runs it held, and listed with the history from then on.
-TEST_F(CliRun, ADamagedHistoryIsKeptAsideSaidAtOnceAndListed)
+std::vector<HeldCase> held_cases()
 {
-    json four = {{"runs", json::array()}};
-    for (int i = 0; i < 4; ++i) {
-        four["runs"].push_back({{"score", 5000 + i}, {"type", "single"}});
-    }
-    std::string damaged = four.dump(2);
-    damaged.resize(damaged.rfind(']'));
-    damaged += ",\n    {\"score\": 50";
-    write_text(history(), damaged);
-
-    const Finished finished = run(test_workload_cli, {"--mode", "single"});
-    EXPECT_EQ(finished.exit_code, 0) << finished.err;
-    EXPECT_NE(finished.err.find("tessaron-cli: " + history().string() +
-                                " was damaged and kept as history.json.unreadable; it held 4 complete runs\n"),
-              std::string::npos)
-        << finished.err;
-    fs::path kept = history();
-    kept += ".unreadable";
-    EXPECT_EQ(read_file(kept), damaged);
-    EXPECT_EQ(json::parse(read_file(history()))["runs"].size(), 1u);
-
-    const Finished listing = run(cli, {"--history"});
-    EXPECT_EQ(listing.exit_code, 0) << listing.err;
-    const std::vector<std::string> lines = lines_of(listing.out);
-    ASSERT_EQ(lines.size(), 5u) << listing.out; // header, rule, the run, count, the file kept aside
-    EXPECT_EQ(lines[4], "Kept aside   " + kept.string() + " (could not be read; its runs are not shown)");
+    using std::chrono::seconds;
+    std::vector<HeldCase> cases = {
+        HeldCase{"LockReleasedWhileWaiting", Holder::lock, seconds(0), Then::release_when_waiting, Task::record, 0,
+                 {"waiting: "}},
+        HeldCase{"LockKept", Holder::lock, seconds(0), Then::keep_holding, Task::record, 1,
+                 {"tessaron-cli: the single-core result could not be stored: another program kept ", "locked for 5 s"}},
+        HeldCase{"AnotherProgramSavingLongerThanTheUsualWait", Holder::saving, seconds(0),
+                 Then::release_after_usual_wait, Task::record, 0, {"waiting: another program is saving "}},
+        HeldCase{"Interrupted", Holder::lock, seconds(0), Then::interrupt_when_waiting, Task::record, 130,
+                 {"tessaron-cli: interrupted while waiting for the history, the single-core result is not recorded" +
+                  line_end}},
+        HeldCase{"InterruptedTwice", Holder::lock, seconds(0), Then::interrupt_twice_when_waiting, Task::record, 130,
+                 {}},
+    };
+#ifdef _WIN32
+    const std::vector<HeldCase> shared_file = {
+        HeldCase{"SharingNothingReleasedWhileWaiting", Holder::share_none, seconds(0), Then::release_when_waiting,
+                 Task::record, 0, {"is in use by another program (sharing violation)"}},
+        HeldCase{"SharingReadingReleasedWhileWaiting", Holder::share_read, seconds(0), Then::release_when_waiting,
+                 Task::record, 0, {"is in use by another program"}},
+        HeldCase{"SharingDeletionReleasedWhileWaiting", Holder::share_delete, seconds(0), Then::release_when_waiting,
+                 Task::record, 0, {"is in use by another program (sharing violation)"}},
+        HeldCase{"SharingDeletionKept", Holder::share_delete, seconds(0), Then::keep_holding, Task::record, 1,
+                 {"the single-core result could not be stored: "}},
+        HeldCase{"SharingReadingKept", Holder::share_read, seconds(0), Then::keep_holding, Task::record, 1,
+                 {"is in use by another program"}},
+        HeldCase{"ListedAsJsonWhileSharingNothing", Holder::share_none, seconds(0), Then::keep_holding,
+                 Task::list_json, 1, {"history.json is in use by another program (sharing violation), still after 5 s"}},
+    };
+    cases.insert(cases.end(), shared_file.begin(), shared_file.end());
+#endif
+    return cases;
 }
 
-// While the runner's folder could not be written, its run went to the data
-// folder; once it can again, that run is carried back, not lost from sight.
-TEST_F(CliRun, RunsRecordedWhileTheFolderCouldNotBeWrittenAreCarriedBack)
-{
-    run_json(test_workload_cli, {"--mode", "single"});
-    fs::permissions(root / "bin", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
-                    fs::perm_options::remove);
-    fs::permissions(root / "xdg", fs::perms::all);
-    const Finished away = run_as_ordinary_user(test_workload_cli, {"--mode", "single"});
-    EXPECT_EQ(away.exit_code, 0) << away.err;
-    const fs::path fallback = root / "xdg" / "tessaron" / "history.json";
-    ASSERT_EQ(json::parse(read_file(fallback))["runs"].size(), 2u);
-    EXPECT_EQ(json::parse(read_file(history()))["runs"].size(), 1u);
-
-    fs::permissions(root / "bin", fs::perms::owner_all);
-    const Finished listing = run(cli, {"--history", "--json"});
-    EXPECT_EQ(listing.exit_code, 0) << listing.err;
-    EXPECT_EQ(json::parse(listing.out)["runs"], json::parse(read_file(fallback))["runs"]);
-    run_json(test_workload_cli, {"--mode", "single"});
-    EXPECT_EQ(json::parse(read_file(history()))["runs"].size(), 3u);
-    EXPECT_EQ(json::parse(read_file(fallback))["runs"].size(), 2u) << "copied, not moved";
-}
+INSTANTIATE_TEST_SUITE_P(Holders, CliHeldHistory, ::testing::ValuesIn(held_cases()),
+                         [](const ::testing::TestParamInfo<HeldCase>& info) { return info.param.name; });
 
 } // namespace
+} // namespace tessaron::testing_support

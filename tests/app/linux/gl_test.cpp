@@ -1,5 +1,5 @@
 // The OpenGL pieces of the window program on a real context. Needs an X
-// server: window_test.sh runs this under its own Xvfb.
+// server: ../window_test.sh runs this under its own Xvfb.
 
 #include <cstdint>
 #include <vector>
