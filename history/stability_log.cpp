@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "history/result_history.h"
 #include "platform/durable_file.h"
@@ -14,8 +15,14 @@ StabilityLog::StabilityLog(const std::filesystem::path& folder, const std::strin
     // Colons are not allowed in Windows file names.
     std::string stamp = start_date;
     std::replace(stamp.begin(), stamp.end(), ':', '-');
-    path_ = folder / ("stability-" + stamp + ".log");
-    file_.reset(open_for_appending(path_));
+    // Two tests started in the same second each get a log of their own.
+    for (int copy = 1; copy <= 100 && !file_; ++copy) {
+        const std::string suffix = copy == 1 ? "" : "-" + std::to_string(copy);
+        path_ = folder / ("stability-" + stamp + suffix + ".log");
+        file_.reset(open_new_for_appending(path_));
+        if (!file_ && errno != EEXIST)
+            break;
+    }
     if (!file_)
         problem_ = std::strerror(errno);
 }

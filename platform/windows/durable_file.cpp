@@ -1,6 +1,8 @@
 #include "platform/durable_file.h"
 
+#include <fcntl.h>
 #include <io.h>
+#include <sys/stat.h>
 #include <windows.h>
 
 namespace tessaron {
@@ -10,6 +12,19 @@ std::FILE* open_for_appending(const std::filesystem::path& file)
     std::error_code ignored;
     std::filesystem::create_directories(file.parent_path(), ignored);
     return _wfopen(file.c_str(), L"a");
+}
+
+std::FILE* open_new_for_appending(const std::filesystem::path& file)
+{
+    std::error_code ignored;
+    std::filesystem::create_directories(file.parent_path(), ignored);
+    const int fd = _wopen(file.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_APPEND | _O_TEXT, _S_IREAD | _S_IWRITE);
+    if (fd < 0)
+        return nullptr;
+    std::FILE* stream = _fdopen(fd, "a");
+    if (!stream)
+        _close(fd);
+    return stream;
 }
 
 bool flush_to_disk(std::FILE* stream)

@@ -23,7 +23,7 @@ std::optional<fs::path> known_folder(const KNOWNFOLDERID& id)
 }
 
 // The folder that the installer recorded in the uninstall key it writes (its
-// name is the package's, see cmake/windows_package.cmake), in the registry's
+// name is the package's, see packaging/windows_package.cmake), in the registry's
 // 64-bit view like the installer's.
 std::optional<fs::path> recorded_installation()
 {

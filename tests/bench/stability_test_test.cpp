@@ -192,13 +192,17 @@ TEST(StabilityTest, CancelEndsATestWithoutEndPromptlyAndABenchmarkFollows)
     for (const StabilityMode mode : {StabilityMode::all_cores, StabilityMode::core_by_core}) {
         BenchmarkEngine engine;
         engine.start_stability(plan_stability(mode, 0.0, test_workload(), test_image(), usable_processors()));
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        // Cancelled once it has checked something, however slowly this machine runs it.
+        const auto started = std::chrono::steady_clock::now();
+        while (engine.stability().tiles_checked() == 0 &&
+               std::chrono::steady_clock::now() - started < std::chrono::seconds(60))
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_GT(engine.stability().tiles_checked(), 0u);
         ASSERT_TRUE(engine.running.load()) << "a test without a duration goes on until cancelled";
         const auto cancelled = std::chrono::steady_clock::now();
         engine.cancel();
         wait_until_ended(engine);
         EXPECT_LT(std::chrono::steady_clock::now() - cancelled, std::chrono::seconds(5));
-        EXPECT_GT(engine.stability().tiles_checked(), 0u);
 
         BenchmarkConfig config = test_workload();
         config.thread_count = 2;
