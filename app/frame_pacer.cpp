@@ -12,9 +12,9 @@ constexpr double fastest_period = 1.0 / 60.0;
 
 FramePacer::FramePacer(double display_period, bool software_renderer, double cpu_budget)
     : display_period_(std::max(display_period > 0.0 ? display_period : fastest_period, fastest_period)),
-      software_renderer_(software_renderer), cpu_budget_(cpu_budget)
-{
-}
+      software_renderer_(software_renderer),
+      cpu_budget_(cpu_budget)
+{}
 
 void FramePacer::note_activity() { frames_to_settle_ = settle_frames; }
 

@@ -9,9 +9,9 @@ namespace tessaron {
 
 FrameSchedule::FrameSchedule(const AppState& state, double display_period, bool software_renderer, double now)
     : pacer_(display_period, software_renderer, drawing_share * usable_thread_count()),
-      seen_(watched(state)), history_checked_(now)
-{
-}
+      seen_(watched(state)),
+      history_checked_(now)
+{}
 
 // What can change the picture without any input: the run's course and what the panels did with it.
 FrameSchedule::Watched FrameSchedule::watched(const AppState& state)

@@ -79,8 +79,7 @@ Tile tile_at(std::int32_t index, std::int32_t width, std::int32_t height, std::i
 
 BenchmarkEngine::BenchmarkEngine()
     : framebuffer(static_cast<std::size_t>(width) * height, 0u), stability_(std::make_unique<StabilityState>())
-{
-}
+{}
 
 BenchmarkEngine::~BenchmarkEngine() = default;
 
@@ -159,10 +158,7 @@ void BenchmarkEngine::start_stability(StabilityPlan plan)
     launch(workload, [this] { run_stability(); });
 }
 
-void BenchmarkEngine::cancel()
-{
-    cancel_requested.exchange(true);
-}
+void BenchmarkEngine::cancel() { cancel_requested.exchange(true); }
 
 namespace {
 
@@ -187,8 +183,8 @@ void BenchmarkEngine::copy_framebuffer(std::uint8_t* out) const
 void BenchmarkEngine::copy_framebuffer_region(std::uint8_t* out, const Tile& region) const
 {
     for (std::int32_t y = region.y; y < region.y + region.height; ++y) {
-        const std::size_t first = static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                                  static_cast<std::size_t>(region.x);
+        const std::size_t first =
+            static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(region.x);
         copy_pixels(framebuffer.data() + first, static_cast<std::size_t>(region.width), out + 4 * first);
     }
 }
@@ -262,9 +258,8 @@ void BenchmarkEngine::render_tile_task(std::int32_t index, const BenchmarkConfig
     const Tile& tile = tiles[slot];
     tile_progress_[slot].store(TileProgress::rendering, std::memory_order_relaxed);
     tile_rays_[slot] = render_tile(reinterpret_cast<std::uint8_t*>(framebuffer.data()), config.width, config.height,
-                                   tile.x, tile.y, tile.width, tile.height, config.samples_per_pixel,
-                                   config.max_depth, scene.camera, scene.world,
-                                   tile_seed(static_cast<std::uint32_t>(index)));
+                                   tile.x, tile.y, tile.width, tile.height, config.samples_per_pixel, config.max_depth,
+                                   scene.camera, scene.world, tile_seed(static_cast<std::uint32_t>(index)));
     // Release: whoever sees the tile done sees all of its pixels.
     tile_progress_[slot].store(TileProgress::done, std::memory_order_release);
     tiles_done.fetch_add(1);
@@ -281,8 +276,7 @@ void BenchmarkEngine::run_stability()
     start_time.store(stability_begin_, std::memory_order_relaxed);
     // All cores: one worker for each processor, each binding itself to its
     // own. Core by core: one worker that moves from processor to processor.
-    const auto workers =
-        plan.mode == StabilityMode::all_cores ? static_cast<std::int32_t>(plan.processors.size()) : 1;
+    const auto workers = plan.mode == StabilityMode::all_cores ? static_cast<std::int32_t>(plan.processors.size()) : 1;
     StabilityEvents events;
     const auto seconds = [this] { return static_cast<double>(steady_now_ns() - stability_begin_) * 1e-9; };
     const auto log = [&plan](const std::vector<std::string>& lines) {
@@ -399,8 +393,8 @@ void BenchmarkEngine::check_tile(std::int32_t index, std::int64_t pass, std::int
     // another worker rendering the same tile of another pass could write
     // over it, and one processor's error would be blamed on another.
     render_tile_apart(scratch.data(), plan.workload.width, plan.workload.height, tile.x, tile.y, tile.width,
-                      tile.height, plan.workload.samples_per_pixel, plan.workload.max_depth, scene.camera,
-                      scene.world, tile_seed(static_cast<std::uint32_t>(index)));
+                      tile.height, plan.workload.samples_per_pixel, plan.workload.max_depth, scene.camera, scene.world,
+                      tile_seed(static_cast<std::uint32_t>(index)));
     if (plan.fault != nullptr && plan.fault(plan.numbers[processor])) {
         scratch[0] ^= 1u;
     }
@@ -408,8 +402,8 @@ void BenchmarkEngine::check_tile(std::int32_t index, std::int64_t pass, std::int
     const bool right = tile_fingerprint(scratch, tile.width, compact, hash) == known.tiles[slot].fingerprint;
     // Then shown as it came out, wrong or right.
     for (std::int32_t y = 0; y < tile.height; ++y) {
-        const std::size_t row = static_cast<std::size_t>(tile.y + y) * static_cast<std::size_t>(width) +
-                                static_cast<std::size_t>(tile.x);
+        const std::size_t row =
+            static_cast<std::size_t>(tile.y + y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(tile.x);
         for (std::int32_t x = 0; x < tile.width; ++x) {
             std::uint32_t pixel = 0;
             std::memcpy(&pixel, scratch.data() + (static_cast<std::size_t>(y) * tile.width + x) * 4, sizeof pixel);

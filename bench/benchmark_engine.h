@@ -104,8 +104,8 @@ public:
     std::int32_t width = standard_workload.width;
     std::int32_t height = standard_workload.height;
     std::int32_t tile_size = workload_tile_size; // of the current or last run; set by start like width and height
-    BenchmarkResult result; // written before result_ready is set; read only after seeing it
-    std::atomic<std::int64_t> start_time{0}; // steady-clock nanoseconds when tile rendering began
+    BenchmarkResult result;                      // written before result_ready is set; read only after seeing it
+    std::atomic<std::int64_t> start_time{0};     // steady-clock nanoseconds when tile rendering began
 
 private:
     // What start and start_stability share: the framebuffer cleared to the

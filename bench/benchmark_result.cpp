@@ -56,7 +56,8 @@ double compute_load_balance(std::int64_t busy_ns, std::int32_t workers, std::int
         return 0.0;
     }
     // Clock readings of a tile's start and end can fall a tick outside the run's.
-    return std::min(1.0, static_cast<double>(busy_ns) / (static_cast<double>(workers) * static_cast<double>(elapsed_ns)));
+    return std::min(1.0,
+                    static_cast<double>(busy_ns) / (static_cast<double>(workers) * static_cast<double>(elapsed_ns)));
 }
 
 BenchmarkResult make_result(std::int64_t elapsed_ns, std::int32_t thread_count)

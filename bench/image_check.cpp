@@ -7,8 +7,8 @@ ImageCheck check_image(const KnownImage& known, std::span<const std::uint8_t> rg
     const std::vector<Tile> tiles = make_tiles(known.width, known.height, known.tile_size);
     ImageCheck check;
     check.tile_count = static_cast<std::int32_t>(tiles.size());
-    const bool right_size = rgba.size() == static_cast<std::size_t>(known.width) * known.height * 4 &&
-                            tiles.size() == known.tiles.size();
+    const bool right_size =
+        rgba.size() == static_cast<std::size_t>(known.width) * known.height * 4 && tiles.size() == known.tiles.size();
     for (std::size_t i = 0; i < tiles.size(); ++i) {
         if (!right_size || i >= known.tiles.size() ||
             tile_fingerprint(rgba, known.width, tiles[i]) != known.tiles[i].fingerprint)

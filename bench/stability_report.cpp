@@ -5,10 +5,7 @@
 namespace tessaron {
 namespace {
 
-std::string stamped(double seconds, const std::string& text)
-{
-    return "[" + format_duration(seconds) + "] " + text;
-}
+std::string stamped(double seconds, const std::string& text) { return "[" + format_duration(seconds) + "] " + text; }
 
 std::string plural(std::uint64_t count, const char* one, const char* many)
 {
@@ -77,8 +74,7 @@ std::vector<std::string> stability_log_header(const StabilityPlan& plan, const s
                                               const std::vector<std::string>& machine_lines)
 {
     std::vector<std::string> lines = {"Tessaron stability test: " + describe_plan(plan),
-                                      "Workload     " + describe_workload(plan.workload),
-                                      "Started      " + start_date};
+                                      "Workload     " + describe_workload(plan.workload), "Started      " + start_date};
     lines.insert(lines.end(), machine_lines.begin(), machine_lines.end());
     std::string processors = "Processors  ";
     for (std::size_t i = 0; i < plan.processors.size(); ++i)
@@ -99,7 +95,8 @@ std::vector<std::string> StabilityEvents::poll(const StabilityState& state, doub
             if (plan.duration_seconds > 0.0 && *round > plan.duration_seconds) {
                 lines.push_back(stamped(seconds, "one round over " + std::to_string(plan.processors.size()) +
                                                      " processors takes about " + format_duration(*round) +
-                                                     ", longer than the test's " + format_duration(plan.duration_seconds) +
+                                                     ", longer than the test's " +
+                                                     format_duration(plan.duration_seconds) +
                                                      ": it goes on until every processor has had its turn"));
             }
         }
@@ -126,8 +123,8 @@ std::vector<std::string> StabilityEvents::poll(const StabilityState& state, doub
             lines.push_back(stamped(seconds, grouped(error_total - errors_said_) + " more errors not listed"));
             errors_counted_ = error_total;
         }
-        std::string progress = plural(state.tiles_checked(), "tile", "tiles") + " checked, " +
-                               plural(error_total, "error", "errors");
+        std::string progress =
+            plural(state.tiles_checked(), "tile", "tiles") + " checked, " + plural(error_total, "error", "errors");
         if (const std::string now = readings ? readings() : std::string(); !now.empty())
             progress += "; " + now;
         lines.push_back(stamped(seconds, progress));

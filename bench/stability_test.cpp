@@ -121,7 +121,8 @@ std::vector<StabilityError> StabilityState::errors() const
     std::vector<StabilityError> found;
     if (!errors_)
         return found;
-    const std::uint64_t taken = std::min<std::uint64_t>(error_slots_taken_.load(std::memory_order_relaxed), errors_kept);
+    const std::uint64_t taken =
+        std::min<std::uint64_t>(error_slots_taken_.load(std::memory_order_relaxed), errors_kept);
     for (std::uint64_t i = 0; i < taken; ++i)
         if (errors_[i].ready.load(std::memory_order_acquire))
             found.push_back(errors_[i].error);

@@ -34,7 +34,7 @@ using TileFault = bool (*)(std::uint32_t processor_number);
 
 struct StabilityPlan {
     StabilityMode mode = StabilityMode::all_cores;
-    BenchmarkConfig workload; // a workload whose image is known; its thread count is not used
+    BenchmarkConfig workload;      // a workload whose image is known; its thread count is not used
     double duration_seconds = 0.0; // 0: until cancelled
     // All cores: one worker on each. Core by core: visited in this order, round after round.
     std::vector<LogicalProcessor> processors;
@@ -73,7 +73,7 @@ StabilityPlan plan_stability(StabilityMode mode, double duration_seconds, const 
 // A wrong tile, and where and when it came out wrong.
 struct StabilityError {
     std::int32_t tile = 0;
-    std::int64_t pass = 0;      // all cores: the pass over the image; core by core: the round
+    std::int64_t pass = 0; // all cores: the pass over the image; core by core: the round
     std::int32_t worker = 0;
     std::int32_t processor = 0; // index into the plan's processors
     double seconds = 0.0;       // since the test began

@@ -27,10 +27,7 @@ ThreadPool::ThreadPool(std::int32_t thread_count, std::vector<std::vector<Logica
     }
 }
 
-ThreadPool::~ThreadPool()
-{
-    shutdown();
-}
+ThreadPool::~ThreadPool() { shutdown(); }
 
 void ThreadPool::shutdown() noexcept
 {
@@ -64,10 +61,7 @@ void ThreadPool::wait_idle()
     idle_cv.wait(lock, [this] { return tasks.empty() && active.load() == 0; });
 }
 
-std::int32_t ThreadPool::current_worker()
-{
-    return worker_index;
-}
+std::int32_t ThreadPool::current_worker() { return worker_index; }
 
 void ThreadPool::worker_loop(std::stop_token stop_token, std::int32_t index)
 {

@@ -25,8 +25,8 @@ public:
     Task() = default;
 
     template <typename F>
-        requires(!std::is_same_v<std::decay_t<F>, Task> && std::is_invocable_r_v<void, std::decay_t<F>&>)
-    Task(F&& f) // NOLINT(google-explicit-constructor): tasks are built from lambdas
+    requires(!std::is_same_v<std::decay_t<F>, Task> && std::is_invocable_r_v<void, std::decay_t<F>&>)
+        Task(F&& f) // NOLINT(google-explicit-constructor): tasks are built from lambdas
     {
         using Stored = std::decay_t<F>;
         static_assert(sizeof(Stored) <= capacity && alignof(Stored) <= alignof(std::max_align_t),

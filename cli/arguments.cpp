@@ -83,9 +83,10 @@ std::optional<int> parse_arguments(int argc, char** argv, CliOptions& options)
     options.samples_per_pixel = standard.samples_per_pixel;
     options.max_depth = standard.max_depth;
 
-    CLI::App app{"Tessaron CPU benchmark, headless. Without options: a single-core run, then a "
-                 "multi-core run on every hardware thread the process may use; standard runs are recorded in the history.",
-                 "tessaron-cli"};
+    CLI::App app{
+        "Tessaron CPU benchmark, headless. Without options: a single-core run, then a "
+        "multi-core run on every hardware thread the process may use; standard runs are recorded in the history.",
+        "tessaron-cli"};
     app.set_version_flag("--version", "tessaron-cli " TESSARON_VERSION);
     app.footer("Exit status: 0 done, 1 an output or the history could not be written (or, to list it, read), "
                "2 bad arguments, 3 an image was wrong (or a stability test found a wrong tile), 130 interrupted, "
@@ -106,7 +107,8 @@ std::optional<int> parse_arguments(int argc, char** argv, CliOptions& options)
     std::string duration_text;
     std::string stability_text;
     app.add_option("--mode", mode_text, "single, multi or both (default)")->type_name("MODE");
-    app.add_option("--threads", threads_text, "Workers of the multi-core run (default: every hardware thread this process may use, within its "
+    app.add_option("--threads", threads_text,
+                   "Workers of the multi-core run (default: every hardware thread this process may use, within its "
                    "affinity and CPU limit)")
         ->type_name("N");
     CLI::Option* size = app.add_option("--size", size_text, "Image size, e.g. 960x540")->type_name("WxH");
@@ -121,10 +123,10 @@ std::optional<int> parse_arguments(int argc, char** argv, CliOptions& options)
                    "whichever asks for more passes)")
         ->type_name("MINUTES");
     bool quick_requested = false;
-    CLI::Option* quick = app.add_flag("--quick", quick_requested,
-                                      std::to_string(quick_workload.width) + "x" + std::to_string(quick_workload.height) +
-                                          " at " + std::to_string(quick_workload.samples_per_pixel) +
-                                          " samples per pixel");
+    CLI::Option* quick =
+        app.add_flag("--quick", quick_requested,
+                     std::to_string(quick_workload.width) + "x" + std::to_string(quick_workload.height) + " at " +
+                         std::to_string(quick_workload.samples_per_pixel) + " samples per pixel");
     quick->excludes(size)->excludes(spp);
     app.add_option("--png", options.png_path, "Write the last run's image as PNG")->type_name("FILE");
     app.add_option("--rgba", options.rgba_path, "Write the last run's image as raw RGBA bytes, rows top to bottom")
@@ -154,10 +156,23 @@ std::optional<int> parse_arguments(int argc, char** argv, CliOptions& options)
         app.add_flag("--history", options.show_history,
                      "Print the stored results, newest first, and exit; with --json, the file's path and its runs "
                      "as stored, oldest first");
-    stability->excludes(history)->excludes("--mode")->excludes("--repeat")->excludes("--duration")->excludes("--png")
-        ->excludes("--rgba")->excludes(tile_work)->excludes(verify);
-    verify->excludes(history)->excludes("--png")->excludes("--rgba")->excludes(tile_work)->excludes("--mode")
-        ->excludes("--threads")->excludes("--no-record")->excludes("--repeat")->excludes("--duration");
+    stability->excludes(history)
+        ->excludes("--mode")
+        ->excludes("--repeat")
+        ->excludes("--duration")
+        ->excludes("--png")
+        ->excludes("--rgba")
+        ->excludes(tile_work)
+        ->excludes(verify);
+    verify->excludes(history)
+        ->excludes("--png")
+        ->excludes("--rgba")
+        ->excludes(tile_work)
+        ->excludes("--mode")
+        ->excludes("--threads")
+        ->excludes("--no-record")
+        ->excludes("--repeat")
+        ->excludes("--duration");
 
     try {
         app.parse(argc, argv);
@@ -174,9 +189,9 @@ std::optional<int> parse_arguments(int argc, char** argv, CliOptions& options)
     }
     options.record = !no_record;
     // An empty name would be quietly skipped: the file asked for never appears.
-    for (const auto& [name, path] : {std::pair{"--verify", &options.verify_path}, std::pair{"--png", &options.png_path},
-                                     std::pair{"--rgba", &options.rgba_path},
-                                     std::pair{"--tile-work", &options.tile_work_path}}) {
+    for (const auto& [name, path] :
+         {std::pair{"--verify", &options.verify_path}, std::pair{"--png", &options.png_path},
+          std::pair{"--rgba", &options.rgba_path}, std::pair{"--tile-work", &options.tile_work_path}}) {
         if (app.count(name) > 0 && path->empty()) {
             return usage_error(std::string(name) + " needs a file name, not an empty one");
         }
@@ -196,16 +211,16 @@ std::optional<int> parse_arguments(int argc, char** argv, CliOptions& options)
     if (!threads_text.empty()) {
         const std::optional<std::int32_t> threads = parse_count(threads_text, max_threads);
         if (!threads) {
-            return usage_error("--threads must be a whole number from 1 to " + std::to_string(max_threads) +
-                               ", not '" + threads_text + "'");
+            return usage_error("--threads must be a whole number from 1 to " + std::to_string(max_threads) + ", not '" +
+                               threads_text + "'");
         }
         options.threads = *threads;
     }
     if (!repeat_text.empty()) {
         const std::optional<std::int32_t> repeat = parse_count(repeat_text, max_repeat);
         if (!repeat) {
-            return usage_error("--repeat must be a whole number from 1 to " + std::to_string(max_repeat) +
-                               ", not '" + repeat_text + "'");
+            return usage_error("--repeat must be a whole number from 1 to " + std::to_string(max_repeat) + ", not '" +
+                               repeat_text + "'");
         }
         options.repeat = *repeat;
     }
@@ -213,7 +228,8 @@ std::optional<int> parse_arguments(int argc, char** argv, CliOptions& options)
         const std::optional<double> minutes = parse_minutes(duration_text);
         if (!minutes || *minutes <= 0.0 || *minutes > max_duration_minutes) {
             return usage_error("--duration must be a number of minutes above 0 and up to 100000, such as 10 or "
-                               "0.5, not '" + duration_text + "'");
+                               "0.5, not '" +
+                               duration_text + "'");
         }
         options.duration_minutes = *minutes;
     }
@@ -221,7 +237,8 @@ std::optional<int> parse_arguments(int argc, char** argv, CliOptions& options)
         const std::optional<double> minutes = parse_minutes(stability_text);
         if (!minutes || *minutes <= 0.0 || *minutes > max_duration_minutes) {
             return usage_error("--stability must be a number of minutes above 0 and up to 100000, such as 10 or "
-                               "0.5, not '" + stability_text + "'");
+                               "0.5, not '" +
+                               stability_text + "'");
         }
         options.stability_minutes = *minutes;
     }
@@ -237,8 +254,7 @@ std::optional<int> parse_arguments(int argc, char** argv, CliOptions& options)
         const std::optional<std::int32_t> h =
             x == std::string::npos ? std::nullopt : parse_count(size_text.substr(x + 1), max_framebuffer_bytes);
         if (!w || !h) {
-            return usage_error("--size must be WIDTHxHEIGHT with whole numbers of at least 1, not '" + size_text +
-                               "'");
+            return usage_error("--size must be WIDTHxHEIGHT with whole numbers of at least 1, not '" + size_text + "'");
         }
         if (std::int64_t{*w} * *h * 4 > max_framebuffer_bytes) {
             return usage_error("--size " + size_text + " is too large: the image would need more than 2 GiB");

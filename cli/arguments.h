@@ -18,9 +18,9 @@ struct CliOptions {
     std::string png_path;
     std::string rgba_path;
     std::string tile_work_path;
-    std::string verify_path; // check this raw RGBA file instead of running
-    std::int32_t repeat = 1;       // passes of each mode at least
-    double duration_minutes = 0.0; // each mode's passes go on at least this long
+    std::string verify_path;        // check this raw RGBA file instead of running
+    std::int32_t repeat = 1;        // passes of each mode at least
+    double duration_minutes = 0.0;  // each mode's passes go on at least this long
     double stability_minutes = 0.0; // above 0: a stability test this long instead of a benchmark
     bool per_core = false;          // the stability test core by core
     bool json = false;

@@ -30,10 +30,7 @@ std::string cell(const std::string& text) { return text.empty() ? "-" : printabl
 
 std::string cell(const std::optional<std::string>& text) { return text ? cell(*text) : "-"; }
 
-std::string verified_text(const std::optional<bool>& verified)
-{
-    return !verified ? "-" : *verified ? "yes" : "WRONG";
-}
+std::string verified_text(const std::optional<bool>& verified) { return !verified ? "-" : *verified ? "yes" : "WRONG"; }
 
 json optional_json(const std::optional<std::string>& text) { return text ? json(*text) : json(nullptr); }
 
@@ -78,9 +75,8 @@ std::vector<RankedMachine> rank(const std::vector<const ComparedRun*>& runs)
         machine.spread_percent = 100.0 * (machine.best.score - machine.lowest_score) / machine.best.score;
         ranked.push_back(std::move(machine));
     }
-    std::stable_sort(ranked.begin(), ranked.end(), [](const RankedMachine& a, const RankedMachine& b) {
-        return a.best.score > b.best.score;
-    });
+    std::stable_sort(ranked.begin(), ranked.end(),
+                     [](const RankedMachine& a, const RankedMachine& b) { return a.best.score > b.best.score; });
     for (std::size_t i = 0; i < ranked.size(); ++i) {
         ranked[i].rank = static_cast<std::int32_t>(i + 1);
     }
@@ -104,8 +100,8 @@ void print_ranking(std::ostream& out, const char* title, const std::vector<Ranke
                         spread_text(m)});
     }
     print_table(out,
-                {"Rank", "Machine", "Processor", "Threads", "Score", "Time (s)", "Verified", "Date", "Limit",
-                 "Version", "Runs", "Spread"},
+                {"Rank", "Machine", "Processor", "Threads", "Score", "Time (s)", "Verified", "Date", "Limit", "Version",
+                 "Runs", "Spread"},
                 rows);
 }
 
@@ -191,8 +187,8 @@ void print_comparison(std::ostream& out, const Comparison& comparison)
         return;
     }
     bool first = true;
-    for (const auto& [title, ranking] : {std::pair{"Single-core", &comparison.single},
-                                        std::pair{"Multi-core", &comparison.multi}}) {
+    for (const auto& [title, ranking] :
+         {std::pair{"Single-core", &comparison.single}, std::pair{"Multi-core", &comparison.multi}}) {
         if (!ranking->empty()) {
             out << (first ? "" : "\n");
             print_ranking(out, title, *ranking);
@@ -248,7 +244,8 @@ void print_comparison_csv(std::ostream& out, const Comparison& comparison)
     csv_line(out, {"mode", "rank", "machine", "cpu", "threads", "score", "time_seconds", "verified", "date",
                    "thread_limit", "version", "runs", "lowest_score", "spread_percent", "file", "not_ranked_because"});
     const auto verified = [](const std::optional<bool>& v) { return !v ? "" : *v ? "true" : "false"; };
-    for (const auto& [mode, ranking] : {std::pair{"single", &comparison.single}, std::pair{"multi", &comparison.multi}}) {
+    for (const auto& [mode, ranking] :
+         {std::pair{"single", &comparison.single}, std::pair{"multi", &comparison.multi}}) {
         for (const RankedMachine& m : *ranking) {
             const ComparedRun& run = m.best;
             csv_line(out, {mode, std::to_string(m.rank), run.machine, run.cpu, std::to_string(run.threads),
@@ -276,7 +273,9 @@ int run_compare(int argc, char** argv, const BenchmarkConfig& standard)
     app.footer("Exit status: 0 done, 2 bad arguments or a file that cannot be compared (each is named; the others "
                "are still compared).");
     std::vector<std::string> arguments;
-    app.add_option("FILE", arguments, "A results file, FILE=LABEL to name its machine")->required()->type_name("FILE[=LABEL]");
+    app.add_option("FILE", arguments, "A results file, FILE=LABEL to name its machine")
+        ->required()
+        ->type_name("FILE[=LABEL]");
     bool as_json = false;
     bool as_csv = false;
     CLI::Option* json_flag = app.add_flag("--json", as_json, "Print the comparison as one JSON object");

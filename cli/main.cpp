@@ -129,7 +129,8 @@ int stability(const CliOptions& options)
     const KnownImage* known = find_known_image(workload);
     if (known == nullptr) {
         return usage_error("a stability test needs a workload whose image is known (the standard one or --quick), "
-                           "not " + describe_workload(workload));
+                           "not " +
+                           describe_workload(workload));
     }
     install_stop_handlers();
     SystemInfo info = probe_system_info();
@@ -137,8 +138,8 @@ int stability(const CliOptions& options)
     const UsableProcessors usable = usable_processors();
 
     const StabilityMode mode = options.per_core ? StabilityMode::core_by_core : StabilityMode::all_cores;
-    StabilityPlan plan = plan_stability(mode, options.stability_minutes * 60.0, workload, *known, usable,
-                                        options.threads);
+    StabilityPlan plan =
+        plan_stability(mode, options.stability_minutes * 60.0, workload, *known, usable, options.threads);
     const std::vector<std::int32_t> cores = probe_processor_cores();
     for (std::size_t i = 0; i < plan.numbers.size(); ++i) {
         if (plan.numbers[i] < cores.size()) {
@@ -296,8 +297,7 @@ int run(const CliOptions& options)
     }
     if (!options.png_path.empty()) {
         const std::vector<std::uint8_t> png = encode_png(image, last.width, last.height);
-        const std::string problem =
-            png.empty() ? "cannot encode the image as PNG" : write_file(options.png_path, png);
+        const std::string problem = png.empty() ? "cannot encode the image as PNG" : write_file(options.png_path, png);
         if (!problem.empty()) {
             output_failed(problem);
         }

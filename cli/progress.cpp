@@ -39,8 +39,8 @@ std::string format_progress(const std::string& label, const ProgressSnapshot& sn
     }
     const double fraction = fraction_done(snapshot);
     char text[160];
-    std::snprintf(text, sizeof text, "%d/%d tiles  %5.1f %%  elapsed %s", snapshot.tiles_done,
-                  snapshot.tile_count, fraction * 100.0, format_duration(snapshot.elapsed_seconds).c_str());
+    std::snprintf(text, sizeof text, "%d/%d tiles  %5.1f %%  elapsed %s", snapshot.tiles_done, snapshot.tile_count,
+                  fraction * 100.0, format_duration(snapshot.elapsed_seconds).c_str());
     std::string line = label + "  " + text;
     if (snapshot.tiles_done > 0 && snapshot.tiles_done < snapshot.tile_count && fraction > 0.0) {
         const double left = snapshot.elapsed_seconds * (1.0 - fraction) / fraction;

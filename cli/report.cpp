@@ -27,7 +27,6 @@ nlohmann::json verified_json(const ImageCheck& check)
     return check.outcome == Verification::verified;
 }
 
-
 nlohmann::json optional_json(const std::optional<double>& value)
 {
     return value ? nlohmann::json(*value) : nlohmann::json(nullptr);
@@ -40,10 +39,7 @@ std::string optional_text(const std::optional<double>& value, int decimals)
 
 bool repeated(const RunReport& run) { return run.passes.size() > 1; }
 
-std::string percent(double share)
-{
-    return fixed(share * 100.0, 1) + " %";
-}
+std::string percent(double share) { return fixed(share * 100.0, 1) + " %"; }
 
 std::string run_line(const RunReport& run)
 {
@@ -76,9 +72,10 @@ void print_series(std::ostream& out, const RunReport& run)
         << fixed(s.median, 0) << ", min " << fixed(s.min, 0) << ", max " << fixed(s.max, 0) << ", mean "
         << fixed(s.mean, 1) << ", RSD " << fixed(s.rsd_percent, 1) << " %, drift " << fixed(s.drift_percent, 1)
         << " %\n";
-    const auto [lowest, highest] = std::minmax_element(
-        run.passes.begin(), run.passes.end(),
-        [](const PassReport& a, const PassReport& b) { return a.result.load_balance < b.result.load_balance; });
+    const auto [lowest, highest] =
+        std::minmax_element(run.passes.begin(), run.passes.end(), [](const PassReport& a, const PassReport& b) {
+            return a.result.load_balance < b.result.load_balance;
+        });
     out << "             load balance " << percent(lowest->result.load_balance) << " to "
         << percent(highest->result.load_balance) << '\n';
     if (s.falling) {
@@ -94,8 +91,8 @@ void print_runs(std::ostream& out, const ResultHistory& history)
         out << "No results stored in " << history.path().string() << '\n';
         return;
     }
-    const std::vector<std::string> header = {"Date", "Type", "Score", "Time (s)", "Threads", "Resolution",
-                                             "Samples", "CPU"};
+    const std::vector<std::string> header = {"Date",    "Type",       "Score",   "Time (s)",
+                                             "Threads", "Resolution", "Samples", "CPU"};
     std::vector<std::vector<std::string>> rows;
     for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
         rows.push_back({or_dash(it->date), or_dash(it->type), std::to_string(it->score), fixed(it->time_seconds, 2),
@@ -226,8 +223,7 @@ void print_summary(std::ostream& out, const SystemInfo& info, const UsableProces
         }
     }
     if (runs.size() == 2 && runs[0].reported().result.score > 0) {
-        const double ratio =
-            static_cast<double>(runs[1].reported().result.score) / runs[0].reported().result.score;
+        const double ratio = static_cast<double>(runs[1].reported().result.score) / runs[0].reported().result.score;
         out << "Multi/single " << fixed(ratio, 2) << "x\n";
     }
     if (std::any_of(runs.begin(), runs.end(), [](const RunReport& run) { return run.recorded; })) {

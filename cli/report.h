@@ -23,8 +23,8 @@ namespace tessaron {
 // One pass of a mode, as it was measured.
 struct PassReport {
     BenchmarkResult result;
-    std::string image_sha256; // of the framebuffer's RGBA bytes
-    ImageCheck check;         // the image against the known-correct one
+    std::string image_sha256;                // of the framebuffer's RGBA bytes
+    ImageCheck check;                        // the image against the known-correct one
     std::optional<double> clock_mhz;         // the processors' average clock during the pass
     std::optional<double> max_temperature_c; // the hottest the processor got
 };

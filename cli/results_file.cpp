@@ -11,8 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/file_system.h"
 #include "history/history_format.h"
+#include "platform/file_system.h"
 
 namespace tessaron {
 namespace {
@@ -83,7 +83,7 @@ std::optional<std::int32_t> integer_of(const json& value)
     if (std::isnan(number)) {
         return std::nullopt;
     }
-    return number <= low ? std::numeric_limits<std::int32_t>::min()
+    return number <= low    ? std::numeric_limits<std::int32_t>::min()
            : number >= high ? std::numeric_limits<std::int32_t>::max()
                             : static_cast<std::int32_t>(number);
 }
@@ -130,8 +130,7 @@ ResultsFile from_history(const std::vector<HistoryEntry>& entries, const Results
     return file;
 }
 
-ResultsFile from_runner_json(const json& document, const ResultsFileArgument& argument,
-                             const BenchmarkConfig& standard)
+ResultsFile from_runner_json(const json& document, const ResultsFileArgument& argument, const BenchmarkConfig& standard)
 {
     ResultsFile file;
     const json& machine = document.at("machine");

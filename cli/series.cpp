@@ -24,10 +24,7 @@ std::int64_t steady_now_ns()
     return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
 }
 
-double seconds_since(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 ProgressSnapshot snapshot(const BenchmarkEngine& engine, std::int64_t previous_start, const KnownImage* known)
 {
@@ -84,8 +81,7 @@ private:
 // One pass with its progress display, labelled afresh at every update. Empty
 // when a stop request cut it short.
 std::optional<BenchmarkResult> run_pass(BenchmarkEngine& engine, const BenchmarkConfig& config,
-                                        const std::function<std::string()>& label, bool terminal,
-                                        PassSampler& sampler)
+                                        const std::function<std::string()>& label, bool terminal, PassSampler& sampler)
 {
     if (stop_exit_status() != 0) {
         return std::nullopt;

@@ -27,10 +27,7 @@ std::string fixed(double value, int decimals)
     return text;
 }
 
-StabilitySample sample_now(double seconds)
-{
-    return {seconds, read_cpu_clock_mhz(), read_cpu_temperature_c()};
-}
+StabilitySample sample_now(double seconds) { return {seconds, read_cpu_clock_mhz(), read_cpu_temperature_c()}; }
 
 // "3456 MHz, 71.0 C", what the machine offers of it.
 std::string readings_text(const StabilitySample& sample)
@@ -88,7 +85,7 @@ nlohmann::json optional_json(const std::optional<double>& value)
 nlohmann::json core_json(const StabilityPlan& plan, std::size_t processor)
 {
     return processor < plan.cores.size() && plan.cores[processor] >= 0 ? nlohmann::json(plan.cores[processor])
-                                                                        : nlohmann::json(nullptr);
+                                                                       : nlohmann::json(nullptr);
 }
 
 } // namespace
@@ -140,7 +137,8 @@ StabilityOutcome run_stability_test(BenchmarkEngine& engine, StabilityPlan plan,
             display.finish();
             print_message("one round over " + std::to_string(plan.processors.size()) + " processors takes about " +
                           format_duration(*round) + ", longer than the test's " +
-                          format_duration(plan.duration_seconds) + ": it goes on until every processor has had its turn");
+                          format_duration(plan.duration_seconds) +
+                          ": it goes on until every processor has had its turn");
         }
         const double fraction = plan.duration_seconds > 0.0 ? std::min(1.0, seconds() / plan.duration_seconds) : -1.0;
         display.show(progress_line(state, seconds(), outcome.samples.back()), fraction);
@@ -187,7 +185,9 @@ void print_stability(std::ostream& out, const SystemInfo& info, const UsableProc
         char line[160];
         std::snprintf(line, sizeof line, "%9u  %4s  %8s  %6s  %11s  %13s%s", plan.numbers[i], core.c_str(),
                       grouped(tally.tiles).c_str(), grouped(tally.errors).c_str(), first.c_str(), per_tile.c_str(),
-                      tally.unbound ? "  not tested: could not be bound" : tally.errors > 0 ? "  FAULTY" : "");
+                      tally.unbound      ? "  not tested: could not be bound"
+                      : tally.errors > 0 ? "  FAULTY"
+                                         : "");
         out << line << '\n';
     }
     out << "\nVerdict      " << outcome.verdict << '\n';

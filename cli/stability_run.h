@@ -25,8 +25,8 @@ struct StabilitySample {
 struct StabilityOutcome {
     StabilityPlan plan;
     std::string start_date;
-    double seconds = 0.0;     // how long it ran
-    bool interrupted = false; // ended by a stop request before its time
+    double seconds = 0.0;                // how long it ran
+    bool interrupted = false;            // ended by a stop request before its time
     std::vector<ProcessorTally> tallies; // one per processor of the plan
     std::vector<StabilityError> errors;  // the first ones, in full
     std::uint64_t tiles = 0;

@@ -10,7 +10,8 @@ bool continuation_byte(char c) { return (static_cast<unsigned char>(c) & 0xC0) =
 // Characters, not bytes: a UTF-8 sequence counts once.
 std::size_t display_width(const std::string& text)
 {
-    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) { return !continuation_byte(c); }));
+    return static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return !continuation_byte(c); }));
 }
 
 } // namespace

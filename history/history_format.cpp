@@ -70,28 +70,43 @@ bool read_integer(const RawValue& raw, std::int32_t& field)
     constexpr auto low = std::numeric_limits<std::int32_t>::min();
     constexpr auto high = std::numeric_limits<std::int32_t>::max();
     switch (raw.kind) {
-    case RawValue::Kind::missing: return true;
+    case RawValue::Kind::missing:
+        return true;
     case RawValue::Kind::integer:
         field = raw.integer < low ? low : raw.integer > high ? high : static_cast<std::int32_t>(raw.integer);
         return true;
     case RawValue::Kind::unsigned_integer:
-        field = raw.unsigned_integer > static_cast<std::uint64_t>(high) ? high
-                                                                         : static_cast<std::int32_t>(raw.unsigned_integer);
+        field = raw.unsigned_integer > static_cast<std::uint64_t>(high)
+                    ? high
+                    : static_cast<std::int32_t>(raw.unsigned_integer);
         return true;
-    case RawValue::Kind::floating: field = clamp_to_int32(raw.floating); return true;
-    case RawValue::Kind::boolean: field = raw.boolean ? 1 : 0; return true;
-    default: return false;
+    case RawValue::Kind::floating:
+        field = clamp_to_int32(raw.floating);
+        return true;
+    case RawValue::Kind::boolean:
+        field = raw.boolean ? 1 : 0;
+        return true;
+    default:
+        return false;
     }
 }
 
 bool read_seconds(const RawValue& raw, double& field)
 {
     switch (raw.kind) {
-    case RawValue::Kind::missing: return true;
-    case RawValue::Kind::integer: field = static_cast<double>(raw.integer); return true;
-    case RawValue::Kind::unsigned_integer: field = static_cast<double>(raw.unsigned_integer); return true;
-    case RawValue::Kind::floating: field = raw.floating; return true;
-    default: return false;
+    case RawValue::Kind::missing:
+        return true;
+    case RawValue::Kind::integer:
+        field = static_cast<double>(raw.integer);
+        return true;
+    case RawValue::Kind::unsigned_integer:
+        field = static_cast<double>(raw.unsigned_integer);
+        return true;
+    case RawValue::Kind::floating:
+        field = raw.floating;
+        return true;
+    default:
+        return false;
     }
 }
 

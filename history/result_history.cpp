@@ -1,7 +1,7 @@
 #include "history/result_history.h"
 
-#include "platform/file_system.h"
 #include "history/history_format.h"
+#include "platform/file_system.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -70,13 +70,11 @@ ResultHistory::ResultHistory() : ResultHistory(history_location()) {}
 
 ResultHistory::ResultHistory(HistoryLocation location)
     : ResultHistory(std::move(location.file), std::move(location.carry_over))
-{
-}
+{}
 
 ResultHistory::ResultHistory(fs::path path, fs::path carry_over)
     : path_(std::move(path)), carry_over_(std::move(carry_over))
-{
-}
+{}
 
 ResultHistory::FileRuns ResultHistory::read_runs(const fs::path& file, InUseWait& wait)
 {
@@ -135,8 +133,7 @@ ResultHistory::FileRuns ResultHistory::read_file(InUseWait& wait) const
     // (it holds this file's runs and more, and was written later). Once this
     // file is saved it is the newer, so a run deleted here stays deleted.
     const bool extends = own.runs.size() < other.runs.size() &&
-                         std::equal(own.runs.begin(), own.runs.end(), other.runs.begin()) &&
-                         newer(carry_over_, path_);
+                         std::equal(own.runs.begin(), own.runs.end(), other.runs.begin()) && newer(carry_over_, path_);
     if (own.state == FileRuns::State::missing || extends)
         own.runs = std::move(other.runs);
     return own;
@@ -264,10 +261,9 @@ bool ResultHistory::save(InUseWait& wait)
     if (file.state == FileRuns::State::unreadable) {
         const file_system::MovedAside moved = file_system::move_aside(path_, retry_while_in_use(wait, path_));
         if (moved.problem) {
-            last_error_ = moved.problem->in_use
-                              ? path_.string() + " is " + moved.problem->reason + still_after(wait)
-                              : "the unreadable " + path_.string() + " could not be kept aside: " +
-                                    moved.problem->reason;
+            last_error_ = moved.problem->in_use ? path_.string() + " is " + moved.problem->reason + still_after(wait)
+                                                : "the unreadable " + path_.string() +
+                                                      " could not be kept aside: " + moved.problem->reason;
             return false;
         }
         if (!moved.kept.empty())

@@ -40,10 +40,10 @@ struct HistoryLocation {
 // A file that stood where the history is and could not be read: kept under
 // another name rather than written over.
 struct KeptAside {
-    std::filesystem::path file; // history.json
-    std::filesystem::path kept; // history.json.unreadable, .unreadable.1 ...
-    bool damaged = false;       // read, but its text is no history (else it could not be read at all)
-    std::string problem;        // why not
+    std::filesystem::path file;    // history.json
+    std::filesystem::path kept;    // history.json.unreadable, .unreadable.1 ...
+    bool damaged = false;          // read, but its text is no history (else it could not be read at all)
+    std::string problem;           // why not
     std::size_t complete_runs = 0; // of a damaged file: the runs that read whole before the damage
 };
 

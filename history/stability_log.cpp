@@ -39,9 +39,6 @@ void StabilityLog::write(const std::vector<std::string>& lines)
         problem_ = std::strerror(errno);
 }
 
-std::filesystem::path results_folder()
-{
-    return history_file_path().parent_path();
-}
+std::filesystem::path results_folder() { return history_file_path().parent_path(); }
 
 } // namespace tessaron

@@ -78,13 +78,19 @@ std::string not_regular_reason(fs::file_type type)
     switch (type) {
     case fs::file_type::none:
     case fs::file_type::not_found:
-    case fs::file_type::regular: return {};
-    case fs::file_type::directory: return "it is a folder, not a regular file";
+    case fs::file_type::regular:
+        return {};
+    case fs::file_type::directory:
+        return "it is a folder, not a regular file";
     case fs::file_type::block:
-    case fs::file_type::character: return "it is a device, not a regular file";
-    case fs::file_type::fifo: return "it is a named pipe, not a regular file";
-    case fs::file_type::socket: return "it is a socket, not a regular file";
-    default: return "it is not a regular file";
+    case fs::file_type::character:
+        return "it is a device, not a regular file";
+    case fs::file_type::fifo:
+        return "it is a named pipe, not a regular file";
+    case fs::file_type::socket:
+        return "it is a socket, not a regular file";
+    default:
+        return "it is not a regular file";
     }
 }
 
@@ -95,8 +101,8 @@ std::optional<FileProblem> replace_file(const fs::path& requested_target, std::s
 
     // Hidden, and named after the process so that programs saving at once
     // never take each other's.
-    const std::string stem = "." + target.filename().string() + "." +
-                             std::to_string(primitives::current_process_id()) + ".";
+    const std::string stem =
+        "." + target.filename().string() + "." + std::to_string(primitives::current_process_id()) + ".";
     fs::path temporary;
     FileProblem problem{"no free name for a temporary file"};
     primitives::Written written = primitives::Written::name_taken;
@@ -166,8 +172,7 @@ FileLock::FileLock(const fs::path& lock_file, std::chrono::milliseconds timeout)
     : FileLock(lock_file, [wait = InUseWait(WaitLimits{timeout, timeout, {}, {}})](const FileProblem&) mutable {
           return wait.pause({});
       })
-{
-}
+{}
 
 FileLock::FileLock(const fs::path& lock_file, const RetryWhileInUse& retry)
 {
@@ -183,9 +188,14 @@ FileLock::FileLock(const fs::path& lock_file, const RetryWhileInUse& retry)
     // closes it, also when the holder is ended from outside.
     for (;;) {
         switch (try_lock()) {
-        case Attempt::held: held_ = true; return;
-        case Attempt::failed: close(); return;
-        case Attempt::busy: break;
+        case Attempt::held:
+            held_ = true;
+            return;
+        case Attempt::failed:
+            close();
+            return;
+        case Attempt::busy:
+            break;
         }
         if (!retry || !retry(FileProblem{"locked by another program", true})) {
             busy_ = true;

@@ -15,8 +15,7 @@ constexpr std::chrono::seconds announce_after{1};       // brief waits pass with
 
 InUseWait::InUseWait(WaitLimits limits)
     : limits_(std::move(limits)), start_(Clock::now()), last_saver_seen_(start_), next_pause_(first_pause)
-{
-}
+{}
 
 bool InUseWait::pause(const std::string& what, bool saver_seen)
 {

@@ -64,10 +64,7 @@ std::string thread_limit_reason(ThreadLimit limit)
     return {};
 }
 
-std::int32_t usable_thread_count()
-{
-    return usable_processors().count;
-}
+std::int32_t usable_thread_count() { return usable_processors().count; }
 
 std::string describe_usable(const UsableProcessors& usable)
 {

@@ -81,8 +81,7 @@ std::vector<std::int32_t> group_shares(std::span<const std::int32_t> group_sizes
 // workers spread over the groups by group_shares, so that a run uses every
 // group; empty (stay as started) where there is one group, whose processors
 // a new thread may use anyway.
-std::vector<std::vector<LogicalProcessor>> worker_placement(const UsableProcessors& usable,
-                                                            std::int32_t worker_count);
+std::vector<std::vector<LogicalProcessor>> worker_placement(const UsableProcessors& usable, std::int32_t worker_count);
 
 // The processor's number as the system shows it to users: on Linux the
 // kernel's, on Windows counted across the groups in order.

@@ -107,10 +107,10 @@ std::uint64_t render_pixels(std::int32_t image_width, std::int32_t image_height,
     Rng rng(seed);
     std::uint64_t rays = 0;
     // The sums are formed in 64 bits so that a far-off tile cannot overflow.
-    const auto x_end = static_cast<std::int32_t>(
-        std::min<std::int64_t>(image_width, std::int64_t{tile_x} + tile_width));
-    const auto y_end = static_cast<std::int32_t>(
-        std::min<std::int64_t>(image_height, std::int64_t{tile_y} + tile_height));
+    const auto x_end =
+        static_cast<std::int32_t>(std::min<std::int64_t>(image_width, std::int64_t{tile_x} + tile_width));
+    const auto y_end =
+        static_cast<std::int32_t>(std::min<std::int64_t>(image_height, std::int64_t{tile_y} + tile_height));
     // A tile reaching left of or above the image would write before the buffer.
     tile_x = std::max(tile_x, 0);
     tile_y = std::max(tile_y, 0);
@@ -140,9 +140,9 @@ std::uint64_t render_pixels(std::int32_t image_width, std::int32_t image_height,
 } // namespace
 
 std::uint64_t render_tile(std::uint8_t* framebuffer, std::int32_t image_width, std::int32_t image_height,
-                 std::int32_t tile_x, std::int32_t tile_y, std::int32_t tile_width, std::int32_t tile_height,
-                 std::int32_t samples_per_pixel, std::int32_t max_depth, const Camera& camera,
-                 const Hittable& world, std::uint32_t seed)
+                          std::int32_t tile_x, std::int32_t tile_y, std::int32_t tile_width, std::int32_t tile_height,
+                          std::int32_t samples_per_pixel, std::int32_t max_depth, const Camera& camera,
+                          const Hittable& world, std::uint32_t seed)
 {
     return render_pixels(image_width, image_height, tile_x, tile_y, tile_width, tile_height, samples_per_pixel,
                          max_depth, camera, world, seed, [&](std::int32_t x, std::int32_t y, std::uint32_t pixel) {
@@ -160,8 +160,7 @@ std::uint64_t render_tile_apart(std::uint8_t* tile_pixels, std::int32_t image_wi
     const std::int32_t top = std::max(tile_y, 0);
     return render_pixels(image_width, image_height, tile_x, tile_y, tile_width, tile_height, samples_per_pixel,
                          max_depth, camera, world, seed, [&](std::int32_t x, std::int32_t y, std::uint32_t pixel) {
-                             std::memcpy(tile_pixels + 4 * ((y - top) * tile_width + (x - left)), &pixel,
-                                         sizeof pixel);
+                             std::memcpy(tile_pixels + 4 * ((y - top) * tile_width + (x - left)), &pixel, sizeof pixel);
                          });
 }
 

@@ -37,9 +37,9 @@ Vec3 ray_colour(const Ray& ray, const Hittable& world, std::int32_t depth, Rng& 
 // Returns the rays traced (each one tested against the whole world): the
 // tile's work, the same on every machine.
 std::uint64_t render_tile(std::uint8_t* framebuffer, std::int32_t image_width, std::int32_t image_height,
-                 std::int32_t tile_x, std::int32_t tile_y, std::int32_t tile_width, std::int32_t tile_height,
-                 std::int32_t samples_per_pixel, std::int32_t max_depth, const Camera& camera,
-                 const Hittable& world, std::uint32_t seed);
+                          std::int32_t tile_x, std::int32_t tile_y, std::int32_t tile_width, std::int32_t tile_height,
+                          std::int32_t samples_per_pixel, std::int32_t max_depth, const Camera& camera,
+                          const Hittable& world, std::uint32_t seed);
 
 // The same pixels, the same bits, into a buffer of the tile's own: its rows
 // one after the other, tile_width pixels each, the top-left pixel first. For

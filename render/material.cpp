@@ -38,8 +38,7 @@ bool Lambertian::scatter(const Ray&, const HitRecord& record, Vec3& attenuation,
     return true;
 }
 
-bool CheckerBoard::scatter(const Ray&, const HitRecord& record, Vec3& attenuation, Ray& scattered,
-                           Rng& rng) const
+bool CheckerBoard::scatter(const Ray&, const HitRecord& record, Vec3& attenuation, Ray& scattered, Rng& rng) const
 {
     const std::int32_t i = floor_to_int32(scale * record.point.x);
     const std::int32_t k = floor_to_int32(scale * record.point.z);
@@ -60,8 +59,7 @@ bool Metal::scatter(const Ray& ray_in, const HitRecord& record, Vec3& attenuatio
     return dot(d, record.normal) > 0.0;
 }
 
-bool Dielectric::scatter(const Ray& ray_in, const HitRecord& record, Vec3& attenuation, Ray& scattered,
-                         Rng& rng) const
+bool Dielectric::scatter(const Ray& ray_in, const HitRecord& record, Vec3& attenuation, Ray& scattered, Rng& rng) const
 {
     attenuation = Vec3{1.0, 1.0, 1.0};
     const double ratio = record.from_outside ? 1.0 / refractive_index : refractive_index;

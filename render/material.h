@@ -34,8 +34,7 @@ class CheckerBoard final : public Material {
 public:
     CheckerBoard(Vec3 even_colour, Vec3 odd_colour, double scale)
         : even_colour(even_colour), odd_colour(odd_colour), scale(scale)
-    {
-    }
+    {}
     bool scatter(const Ray& ray_in, const HitRecord& record, Vec3& attenuation, Ray& scattered,
                  Rng& rng) const override;
 

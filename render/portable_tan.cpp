@@ -95,8 +95,8 @@ double portable_tan(double x)
     // x = k * pi/2 + r with |r| <= pi/4; tan repeats every pi and becomes
     // -1/tan(r) in the odd quarters.
     const double k = std::nearbyint(x / half_pi_1);
-    const DoubleDouble r = DoubleDouble{x, 0.0} - two_product(k, half_pi_1) - two_product(k, half_pi_2) -
-                           DoubleDouble{k * half_pi_3, 0.0};
+    const DoubleDouble r =
+        DoubleDouble{x, 0.0} - two_product(k, half_pi_1) - two_product(k, half_pi_2) - DoubleDouble{k * half_pi_3, 0.0};
 
     const DoubleDouble r2 = r * r;
     DoubleDouble sine_term = r;

@@ -28,14 +28,13 @@ struct OwnCacheLines {
     OwnCacheLines() = default;
     template <class U>
     OwnCacheLines(const OwnCacheLines<U>&) noexcept
-    {
-    }
+    {}
     T* allocate(std::size_t n)
     {
         const std::size_t bytes = (n * sizeof(T) + line - 1) / line * line;
-        return static_cast<T*>(::operator new(bytes, std::align_val_t{line}));
+        return static_cast<T*>(::operator new (bytes, std::align_val_t{line}));
     }
-    void deallocate(T* p, std::size_t) noexcept { ::operator delete(p, std::align_val_t{line}); }
+    void deallocate(T* p, std::size_t) noexcept { ::operator delete (p, std::align_val_t{line}); }
     template <class U>
     friend bool operator==(const OwnCacheLines&, const OwnCacheLines<U>&) noexcept
     {

@@ -10,8 +10,7 @@ class Sphere final : public Hittable {
 public:
     Sphere(Vec3 centre, double radius, std::shared_ptr<const Material> material)
         : centre(centre), radius(radius), material(std::move(material))
-    {
-    }
+    {}
 
     bool intersect(const Ray& ray, const HitRange& range, HitRecord& record) const override;
 

@@ -37,8 +37,8 @@ bool is_software_rasteriser(std::string_view name)
     std::string lower(name);
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    constexpr std::array<std::string_view, 6> names = {"llvmpipe", "softpipe",           "swrast",
-                                                        "lavapipe", "software rasterizer", "swiftshader"};
+    constexpr std::array<std::string_view, 6> names = {
+        "llvmpipe", "softpipe", "swrast", "lavapipe", "software rasterizer", "swiftshader"};
     return std::any_of(names.begin(), names.end(),
                        [&](std::string_view software) { return lower.find(software) != std::string::npos; });
 }

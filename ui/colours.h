@@ -17,9 +17,6 @@ inline constexpr Rgb teal{0.0f, 0.831f, 0.667f};
 inline constexpr Rgb orange{1.0f, 0.42f, 0.208f};
 
 // A channel in 8 bits, rounded as Dear ImGui rounds it.
-constexpr std::uint8_t to_8_bits(float channel)
-{
-    return static_cast<std::uint8_t>(channel * 255.0f + 0.5f);
-}
+constexpr std::uint8_t to_8_bits(float channel) { return static_cast<std::uint8_t>(channel * 255.0f + 0.5f); }
 
 } // namespace tessaron::colours

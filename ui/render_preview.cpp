@@ -71,7 +71,8 @@ void outline_wrong_tiles(const AppState& state, ImVec2 origin, float scale)
     ImDrawList* draw = ImGui::GetWindowDrawList();
     for (const Tile& tile : state.wrong_tiles) {
         const ImVec2 min(origin.x + static_cast<float>(tile.x) * scale, origin.y + static_cast<float>(tile.y) * scale);
-        const ImVec2 max(min.x + static_cast<float>(tile.width) * scale, min.y + static_cast<float>(tile.height) * scale);
+        const ImVec2 max(min.x + static_cast<float>(tile.width) * scale,
+                         min.y + static_cast<float>(tile.height) * scale);
         draw->AddRect(min, max, wrong_red_packed, 0.0f, 0, 2.0f);
     }
 }
@@ -160,9 +161,9 @@ void draw_progress(AppState& state, ImFont* mono_font)
 
     double elapsed = 0.0;
     if (running) {
-        const std::int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                     std::chrono::steady_clock::now().time_since_epoch())
-                                     .count();
+        const std::int64_t now =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+                .count();
         elapsed = static_cast<double>(now - engine.start_time.load()) * 1e-9;
     } else if (!engine.cancel_requested.load()) {
         elapsed = engine.result.time_seconds;
@@ -173,11 +174,11 @@ void draw_progress(AppState& state, ImFont* mono_font)
         // A stability test goes over the image again and again: its progress is its time.
         const StabilityState& test = engine.stability();
         const double duration = test.plan().duration_seconds;
-        const std::string time = running ? stability_progress_text(state)
-                                         : format_duration(test.ended_seconds().value_or(0.0)) +
-                                               (test.cut_short() ? ", stopped" : "");
-        std::snprintf(line, sizeof line, "%s tiles checked  |  %s errors  |  %s",
-                      grouped(test.tiles_checked()).c_str(), grouped(test.error_count()).c_str(), time.c_str());
+        const std::string time =
+            running ? stability_progress_text(state)
+                    : format_duration(test.ended_seconds().value_or(0.0)) + (test.cut_short() ? ", stopped" : "");
+        std::snprintf(line, sizeof line, "%s tiles checked  |  %s errors  |  %s", grouped(test.tiles_checked()).c_str(),
+                      grouped(test.error_count()).c_str(), time.c_str());
         fraction = running && duration > 0.0 ? static_cast<float>(std::min(1.0, elapsed / duration)) : 1.0f;
     } else {
         std::snprintf(line, sizeof line, "%d / %d tiles  |  %.1f%%  |  %.1fs", tiles_done, tile_count,

@@ -11,8 +11,7 @@
 
 namespace tessaron {
 
-ChartLayout layout_score_chart(const std::vector<HistoryEntry>& entries, float x, float y, float avail_w,
-                               float avail_h)
+ChartLayout layout_score_chart(const std::vector<HistoryEntry>& entries, float x, float y, float avail_w, float avail_h)
 {
     ChartLayout chart;
     chart.width = avail_w - 8.0f;

@@ -19,7 +19,7 @@ struct ChartBar {
     float top = 0.0f;
     float bottom = 0.0f;
     std::int32_t score = 0;
-    bool single = false; // teal when true, orange otherwise
+    bool single = false;   // teal when true, orange otherwise
     std::size_t entry = 0; // index of its entry, oldest first
 };
 

@@ -90,7 +90,8 @@ void draw_processor_grid(const StabilityState& test)
         draw->AddRectFilled(min, max, colour, 2.0f);
         if (tally.errors > 0 && cell >= 16.0f) {
             char text[16];
-            std::snprintf(text, sizeof text, "%llu", static_cast<unsigned long long>(std::min<std::uint64_t>(tally.errors, 99)));
+            std::snprintf(text, sizeof text, "%llu",
+                          static_cast<unsigned long long>(std::min<std::uint64_t>(tally.errors, 99)));
             const ImVec2 size = ImGui::CalcTextSize(text);
             draw->AddText(ImVec2(min.x + (cell - size.x) * 0.5f, min.y + (cell - size.y) * 0.5f), current_white, text);
         }
@@ -115,10 +116,11 @@ bool start_stability_test(AppState& state)
     const KnownImage* known = find_known_image(workload);
     if (known == nullptr)
         return false; // a measurement build: nothing to check the tiles against
-    const int choice = std::clamp(state.stability_choice.duration, 0, static_cast<int>(std::size(stability_durations)) - 1);
-    StabilityPlan plan = plan_stability(state.stability_choice.per_core ? StabilityMode::core_by_core
-                                                                         : StabilityMode::all_cores,
-                                        stability_durations[choice], workload, *known, usable_processors());
+    const int choice =
+        std::clamp(state.stability_choice.duration, 0, static_cast<int>(std::size(stability_durations)) - 1);
+    StabilityPlan plan =
+        plan_stability(state.stability_choice.per_core ? StabilityMode::core_by_core : StabilityMode::all_cores,
+                       stability_durations[choice], workload, *known, usable_processors());
     const std::vector<std::int32_t> cores = probe_processor_cores();
     for (std::size_t i = 0; i < plan.numbers.size(); ++i) {
         if (plan.numbers[i] < cores.size())

@@ -10,8 +10,8 @@ namespace tessaron {
 namespace {
 
 constexpr GLenum gpu_memory_info_dedicated_vidmem_nvx = 0x9047; // kB
-constexpr GLenum texture_free_memory_ati = 0x87FC;               // kB, four values, the first the total free
-constexpr int renderer_video_memory_mesa = 0x8187;               // MB
+constexpr GLenum texture_free_memory_ati = 0x87FC;              // kB, four values, the first the total free
+constexpr int renderer_video_memory_mesa = 0x8187;              // MB
 
 using QueryRendererInteger = int (*)(int attribute, unsigned int* value);
 

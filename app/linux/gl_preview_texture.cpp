@@ -47,8 +47,8 @@ void release_texture(void* texture)
         glDeleteTextures(1, &name);
 }
 
-void update_texture(void* texture, const std::uint8_t* image, std::int32_t image_width, std::int32_t x,
-                    std::int32_t y, std::int32_t width, std::int32_t height)
+void update_texture(void* texture, const std::uint8_t* image, std::int32_t image_width, std::int32_t x, std::int32_t y,
+                    std::int32_t width, std::int32_t height)
 {
     const GLuint name = name_of(texture);
     if (name == 0 || image == nullptr || width <= 0 || height <= 0)

@@ -46,8 +46,8 @@ void release_texture(void* texture)
         static_cast<ID3D11ShaderResourceView*>(texture)->Release();
 }
 
-void update_texture(void* texture, const std::uint8_t* image, std::int32_t image_width, std::int32_t x,
-                    std::int32_t y, std::int32_t width, std::int32_t height)
+void update_texture(void* texture, const std::uint8_t* image, std::int32_t image_width, std::int32_t x, std::int32_t y,
+                    std::int32_t width, std::int32_t height)
 {
     if (texture == nullptr || texture_context == nullptr || image == nullptr || width <= 0 || height <= 0)
         return;

@@ -3,9 +3,9 @@
 // tears everything down in order. A GUI program: no console, no messages;
 // exit code 1 when the window or the graphics device cannot be made.
 
-#include <windows.h>
 #include <d3d11.h>
 #include <dxgi.h>
+#include <windows.h>
 
 #include <chrono>
 #include <memory>
@@ -175,9 +175,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show_command)
     RegisterClassExW(&registration);
     const int screen_width = GetSystemMetrics(SM_CXSCREEN);
     const int screen_height = GetSystemMetrics(SM_CYSCREEN);
-    const HWND window = CreateWindowExW(0, class_name.c_str(), wide(window_title).c_str(), WS_OVERLAPPEDWINDOW, (screen_width - window_width) / 2,
-                                        (screen_height - window_height) / 2, window_width, window_height, nullptr,
-                                        nullptr, instance, nullptr);
+    const HWND window = CreateWindowExW(0, class_name.c_str(), wide(window_title).c_str(), WS_OVERLAPPEDWINDOW,
+                                        (screen_width - window_width) / 2, (screen_height - window_height) / 2,
+                                        window_width, window_height, nullptr, nullptr, instance, nullptr);
     if (window == nullptr)
         return 1;
 

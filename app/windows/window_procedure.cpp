@@ -6,8 +6,7 @@
 #include <imgui_impl_win32.h>
 
 // Declared by the back end's header only for those who include windows.h first.
-extern IMGUI_IMPL_API LRESULT ImGui_ImplWin32_WndProcHandler(HWND window, UINT message, WPARAM wparam,
-                                                             LPARAM lparam);
+extern IMGUI_IMPL_API LRESULT ImGui_ImplWin32_WndProcHandler(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 
 namespace tessaron {
 

@@ -35,10 +35,15 @@ BOOL WINAPI on_console_event(DWORD event)
     switch (event) {
     case CTRL_C_EVENT:
     case CTRL_BREAK_EVENT:
-    case CTRL_CLOSE_EVENT: status = interrupted_status; break;
+    case CTRL_CLOSE_EVENT:
+        status = interrupted_status;
+        break;
     case CTRL_LOGOFF_EVENT:
-    case CTRL_SHUTDOWN_EVENT: status = terminated_status; break;
-    default: return FALSE;
+    case CTRL_SHUTDOWN_EVENT:
+        status = terminated_status;
+        break;
+    default:
+        return FALSE;
     }
     // A second request while the first is being honoured leaves at once,
     // though never in the middle of a file write.

@@ -76,10 +76,7 @@ std::string unescape(std::string_view text)
     return out;
 }
 
-fs::path below(const fs::path& root, std::string_view absolute)
-{
-    return root / fs::path(absolute).relative_path();
-}
+fs::path below(const fs::path& root, std::string_view absolute) { return root / fs::path(absolute).relative_path(); }
 
 // The limit set on one cgroup folder, if any.
 std::optional<double> folder_limit(const fs::path& folder, bool v2)

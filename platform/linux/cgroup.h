@@ -27,8 +27,8 @@ std::vector<Membership> parse_membership(std::string_view proc_self_cgroup);
 // A mounted cgroup file system, from /proc/self/mountinfo.
 struct CgroupMount {
     bool v2 = false;
-    std::string root;        // the cgroup that the mount shows at its mount point
-    std::string mount_point; // escapes such as \040 undone
+    std::string root;                 // the cgroup that the mount shows at its mount point
+    std::string mount_point;          // escapes such as \040 undone
     std::vector<std::string> options; // the super options, which name a v1 mount's controllers
 };
 std::vector<CgroupMount> parse_cgroup_mounts(std::string_view mountinfo);

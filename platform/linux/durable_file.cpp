@@ -25,9 +25,6 @@ std::FILE* open_new_for_appending(const std::filesystem::path& file)
     return stream;
 }
 
-bool flush_to_disk(std::FILE* stream)
-{
-    return std::fflush(stream) == 0 && fsync(fileno(stream)) == 0;
-}
+bool flush_to_disk(std::FILE* stream) { return std::fflush(stream) == 0 && fsync(fileno(stream)) == 0; }
 
 } // namespace tessaron

@@ -202,8 +202,7 @@ FileLock::Attempt FileLock::try_lock()
 bool FileLock::write_note(std::string_view note)
 {
     const int fd = static_cast<int>(handle_);
-    return ::ftruncate(fd, 0) == 0 &&
-           ::pwrite(fd, note.data(), note.size(), 0) == static_cast<ssize_t>(note.size());
+    return ::ftruncate(fd, 0) == 0 && ::pwrite(fd, note.data(), note.size(), 0) == static_cast<ssize_t>(note.size());
 }
 
 void FileLock::close()

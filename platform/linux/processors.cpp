@@ -73,15 +73,9 @@ UsableProcessors usable_processors()
                                   cpu_limit());
 }
 
-std::uint32_t processor_number(const LogicalProcessor& processor)
-{
-    return processor.number;
-}
+std::uint32_t processor_number(const LogicalProcessor& processor) { return processor.number; }
 
-const char* cpu_limit_holder()
-{
-    return "container";
-}
+const char* cpu_limit_holder() { return "container"; }
 
 bool bind_current_thread(std::span<const LogicalProcessor> processors)
 {

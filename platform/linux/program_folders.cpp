@@ -32,10 +32,7 @@ std::optional<fs::path> executable_path()
     return path;
 }
 
-InstallationFolders installation_folders()
-{
-    return {{TESSARON_INSTALL_BINDIR, TESSARON_PACKAGE_BINDIR}, {}};
-}
+InstallationFolders installation_folders() { return {{TESSARON_INSTALL_BINDIR, TESSARON_PACKAGE_BINDIR}, {}}; }
 
 fs::path user_data_directory() { return xdg_directory("XDG_DATA_HOME", fs::path(".local") / "share"); }
 

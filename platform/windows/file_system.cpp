@@ -37,13 +37,19 @@ std::string system_reason(DWORD error)
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
     case ERROR_INVALID_NAME:
-    case ERROR_BAD_NETPATH: return std::strerror(ENOENT);
-    case ERROR_ACCESS_DENIED: return std::strerror(EACCES);
-    case ERROR_PIPE_BUSY: return std::strerror(EBUSY);
+    case ERROR_BAD_NETPATH:
+        return std::strerror(ENOENT);
+    case ERROR_ACCESS_DENIED:
+        return std::strerror(EACCES);
+    case ERROR_PIPE_BUSY:
+        return std::strerror(EBUSY);
     case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL: return std::strerror(ENOSPC);
-    case ERROR_WRITE_PROTECT: return std::strerror(EROFS);
-    default: return "Windows error " + std::to_string(error);
+    case ERROR_HANDLE_DISK_FULL:
+        return std::strerror(ENOSPC);
+    case ERROR_WRITE_PROTECT:
+        return std::strerror(EROFS);
+    default:
+        return "Windows error " + std::to_string(error);
     }
 }
 
@@ -56,8 +62,10 @@ std::string system_reason(DWORD error)
 FileProblem problem_of(DWORD error, const fs::path& file)
 {
     switch (error) {
-    case ERROR_SHARING_VIOLATION: return {"in use by another program (sharing violation)", true};
-    case ERROR_LOCK_VIOLATION: return {"in use by another program (locked)", true};
+    case ERROR_SHARING_VIOLATION:
+        return {"in use by another program (sharing violation)", true};
+    case ERROR_LOCK_VIOLATION:
+        return {"in use by another program (locked)", true};
     case ERROR_ACCESS_DENIED: {
         const DWORD attributes = GetFileAttributesW(file.c_str());
         if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
@@ -66,7 +74,8 @@ FileProblem problem_of(DWORD error, const fs::path& file)
             return {"it is a read-only file, which Windows does not replace or write", false};
         return {"in use by another program, or closed to this user (access denied)", true};
     }
-    default: break;
+    default:
+        break;
     }
     return {system_reason(error), false};
 }
@@ -81,9 +90,12 @@ fs::file_type type_of(HANDLE file)
         return (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? fs::file_type::directory
                                                                               : fs::file_type::regular;
     }
-    case FILE_TYPE_CHAR: return fs::file_type::character; // NUL, CON, COM1 ...
-    case FILE_TYPE_PIPE: return fs::file_type::fifo;
-    default: return fs::file_type::unknown;
+    case FILE_TYPE_CHAR:
+        return fs::file_type::character; // NUL, CON, COM1 ...
+    case FILE_TYPE_PIPE:
+        return fs::file_type::fifo;
+    default:
+        return fs::file_type::unknown;
     }
 }
 
@@ -102,7 +114,8 @@ struct Opened {
 Opened open_regular(const fs::path& file, DWORD access, DWORD share, DWORD disposition)
 {
     Opened opened;
-    const HANDLE handle = CreateFileW(file.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE handle =
+        CreateFileW(file.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         // Looked up by name only to say why: a folder fails here, and was

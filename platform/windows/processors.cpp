@@ -110,10 +110,7 @@ std::uint32_t processor_number(const LogicalProcessor& processor)
     return before + processor.number;
 }
 
-const char* cpu_limit_holder()
-{
-    return "job";
-}
+const char* cpu_limit_holder() { return "job"; }
 
 std::vector<LogicalProcessor> current_thread_processors()
 {

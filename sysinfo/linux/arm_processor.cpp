@@ -16,9 +16,8 @@ struct Implementer {
 
 // The implementer codes of MIDR_EL1 as the architecture assigns them.
 constexpr Implementer implementers[] = {
-    {0x41, "ARM"},     {0x42, "Broadcom"}, {0x43, "Cavium"},    {0x46, "Fujitsu"},   {0x48, "HiSilicon"},
-    {0x4e, "NVIDIA"},  {0x50, "APM"},      {0x51, "Qualcomm"},  {0x53, "Samsung"},   {0x61, "Apple"},
-    {0x6d, "Microsoft"}, {0xc0, "Ampere"},
+    {0x41, "ARM"}, {0x42, "Broadcom"}, {0x43, "Cavium"},  {0x46, "Fujitsu"}, {0x48, "HiSilicon"}, {0x4e, "NVIDIA"},
+    {0x50, "APM"}, {0x51, "Qualcomm"}, {0x53, "Samsung"}, {0x61, "Apple"},   {0x6d, "Microsoft"}, {0xc0, "Ampere"},
 };
 
 struct Core {

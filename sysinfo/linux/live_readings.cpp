@@ -54,10 +54,7 @@ bool is_processor_monitor(const std::string& name)
 }
 
 // The package-level sensors of such a chip: Intel's "Package id 0", AMD's Tctl and Tdie.
-bool is_package_sensor(const std::string& label)
-{
-    return contains_any(lower(label), {"package", "tctl", "tdie"});
-}
+bool is_package_sensor(const std::string& label) { return contains_any(lower(label), {"package", "tctl", "tdie"}); }
 
 // The stems "temp<N>" of a chip's temp<N>_input files.
 std::vector<std::string> temperature_stems(const fs::path& chip)

@@ -17,10 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool blank(std::string_view text)
-{
-    return text.find_first_not_of(' ') == std::string_view::npos;
-}
+bool blank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
 
 // A core is told apart by its package, its cluster and its number: on ARM
 // machines the numbers start again in every cluster of a package.
@@ -101,8 +98,8 @@ std::int32_t count_logical_threads(std::int32_t live_count, const std::vector<Cp
 {
     if (live_count > 0)
         return live_count;
-    return static_cast<std::int32_t>(
-        std::count_if(cpuinfo.begin(), cpuinfo.end(), [](const CpuinfoBlock& block) { return block.count("processor") != 0; }));
+    return static_cast<std::int32_t>(std::count_if(
+        cpuinfo.begin(), cpuinfo.end(), [](const CpuinfoBlock& block) { return block.count("processor") != 0; }));
 }
 
 // The highest of the processors' maximum frequencies in kHz, 0 when none is
@@ -130,7 +127,6 @@ double nominal_clock_ghz(const fs::path& root, const std::vector<CpuinfoBlock>& 
     return mhz * 0.001;
 }
 
-
 // The caches of one processor, as one core sees them.
 void read_caches(const fs::path& root, std::uint64_t cpu, SystemInfo& info)
 {
@@ -149,7 +145,6 @@ void read_caches(const fs::path& root, std::uint64_t cpu, SystemInfo& info)
     info.l2_cache = text(sizes[2]);
     info.l3_cache = text(sizes[3]);
 }
-
 
 std::uint64_t total_ram_mb(const fs::path& root)
 {
@@ -172,7 +167,6 @@ std::string unquote(std::string_view value)
     }
     return out;
 }
-
 
 OsRelease read_os_release(const fs::path& root)
 {
@@ -303,8 +297,7 @@ SystemInfo probe_system_info(const fs::path& root, const LiveFacts& live)
     read_caches(root, arm_kinds.empty() ? 0 : arm_kinds.front().first_cpu, info);
     info.total_ram_mb = total_ram_mb(root);
     info.os_name = os_name(root, live.kernel_release);
-    info.computer_name =
-        live.host_name.empty() ? read_value(below(root, "proc/sys/kernel/hostname")) : live.host_name;
+    info.computer_name = live.host_name.empty() ? read_value(below(root, "proc/sys/kernel/hostname")) : live.host_name;
     return info;
 }
 
@@ -315,10 +308,17 @@ std::uint64_t parse_cache_size(std::string_view text)
     std::uint64_t multiplier = 1;
     if (!text.empty()) {
         switch (text.back()) {
-        case 'K': multiplier = 1024; break;
-        case 'M': multiplier = 1024 * 1024; break;
-        case 'G': multiplier = 1024 * 1024 * 1024; break;
-        default: break;
+        case 'K':
+            multiplier = 1024;
+            break;
+        case 'M':
+            multiplier = 1024 * 1024;
+            break;
+        case 'G':
+            multiplier = 1024 * 1024 * 1024;
+            break;
+        default:
+            break;
         }
         if (multiplier != 1)
             text.remove_suffix(1);

@@ -10,15 +10,9 @@
 namespace tessaron::linux_sources {
 namespace fs = std::filesystem;
 
-fs::path below(const fs::path& root, std::string_view relative)
-{
-    return root / fs::path(relative).relative_path();
-}
+fs::path below(const fs::path& root, std::string_view relative) { return root / fs::path(relative).relative_path(); }
 
-std::optional<std::string> read_file(const fs::path& file)
-{
-    return read_text_file(file);
-}
+std::optional<std::string> read_file(const fs::path& file) { return read_text_file(file); }
 
 std::string_view trim(std::string_view text)
 {
@@ -59,8 +53,7 @@ std::optional<double> parse_double(std::string_view text)
     return value;
 }
 
-std::vector<std::pair<std::uint64_t, fs::path>> numbered_entries(const fs::path& directory,
-                                                                 std::string_view prefix)
+std::vector<std::pair<std::uint64_t, fs::path>> numbered_entries(const fs::path& directory, std::string_view prefix)
 {
     std::vector<std::pair<std::uint64_t, fs::path>> found;
     std::error_code error;

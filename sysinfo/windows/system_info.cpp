@@ -17,8 +17,8 @@ double clock_ghz()
 {
     DWORD mhz = 0;
     HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0", 0, KEY_READ,
-                      &key) == ERROR_SUCCESS) {
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0", 0, KEY_READ, &key) ==
+        ERROR_SUCCESS) {
         DWORD size = sizeof mhz;
         if (RegQueryValueExA(key, "~MHz", nullptr, nullptr, reinterpret_cast<BYTE*>(&mhz), &size) != ERROR_SUCCESS)
             mhz = 0;
@@ -27,10 +27,7 @@ double clock_ghz()
     return static_cast<double>(mhz) * 0.001;
 }
 
-std::string cache_text(std::uint64_t bytes)
-{
-    return bytes == 0 ? std::string("N/A") : format_cache_size(bytes);
-}
+std::string cache_text(std::uint64_t bytes) { return bytes == 0 ? std::string("N/A") : format_cache_size(bytes); }
 
 // A registry text up to its first zero byte. A value longer than the buffer
 // counts as missing: what the buffer holds then is not defined.

@@ -115,8 +115,8 @@ TEST(FramePacer, SoftwareFramesKeepWithinTheProcessorBudget)
         double cost_per_frame;
         double expected_interval;
     };
-    for (const Case c : {Case{0.001, 0.25}, Case{0.015, 0.5}, Case{0.024, 0.8}, Case{0.045, 1.5},
-                         Case{0.12, 4.0}, Case{0.2, 5.0}}) {
+    for (const Case c :
+         {Case{0.001, 0.25}, Case{0.015, 0.5}, Case{0.024, 0.8}, Case{0.045, 1.5}, Case{0.12, 4.0}, Case{0.2, 5.0}}) {
         SCOPED_TRACE(c.cost_per_frame);
         FramePacer pacer(period, true, budget);
         PacerInputs running;
@@ -161,7 +161,8 @@ TEST(FramePacer, UnnamedRenderersAreJudgedByWhatTheirFramesCost)
     } cases[] = {
         {0.0005, period},
         {FramePacer::processor_drawn_cost * 0.9, period},
-        {FramePacer::processor_drawn_cost, std::max(FramePacer::slow_interval, FramePacer::processor_drawn_cost / budget)},
+        {FramePacer::processor_drawn_cost,
+         std::max(FramePacer::slow_interval, FramePacer::processor_drawn_cost / budget)},
         {0.03, 1.0},
     };
     for (const auto& c : cases) {
@@ -202,10 +203,10 @@ TEST(FramePacer, TheClickThatStartsARunDoesNotHurryItsFrames)
     running.run_going = true;
     pacer.note_window_cpu(0.0, 0.0);
     frames_in(pacer, idle, 0.0, 1.0);
-    pacer.note_window_cpu(1.0, 0.3);  // 100 ms a frame: the slowest pace during a run
-    pacer.note_press(idle);           // press
+    pacer.note_window_cpu(1.0, 0.3); // 100 ms a frame: the slowest pace during a run
+    pacer.note_press(idle);          // press
     pacer.frame_done(1.0);
-    pacer.note_press(idle);           // release: the frame that handles it starts the run
+    pacer.note_press(idle); // release: the frame that handles it starts the run
     pacer.frame_done(1.0 + period);
     EXPECT_EQ(frames_in(pacer, running, 1.0 + 2.0 * period, 1.5), 0);
 }

@@ -25,16 +25,14 @@ TEST(SettingsLocation, WorkingDirectoryUnlessTheProgramIsInstalled)
         {false, false, "", "imgui.ini"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(choose_settings_path("/usr/bin", c.config_directory, c.installed, c.can_write ? +writable : +read_only),
-                  fs::path(c.path))
+        EXPECT_EQ(
+            choose_settings_path("/usr/bin", c.config_directory, c.installed, c.can_write ? +writable : +read_only),
+            fs::path(c.path))
             << c.installed << " " << c.can_write << " " << c.config_directory;
     }
 }
 
-TEST(SettingsLocation, TestProgramKeepsTheWorkingDirectory)
-{
-    EXPECT_EQ(settings_file_path(), "imgui.ini");
-}
+TEST(SettingsLocation, TestProgramKeepsTheWorkingDirectory) { EXPECT_EQ(settings_file_path(), "imgui.ini"); }
 
 } // namespace
 } // namespace tessaron

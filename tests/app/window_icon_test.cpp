@@ -14,7 +14,8 @@ TEST(WindowIcon, IsASphereOnATransparentGround)
         const std::vector<std::uint8_t> icon = make_window_icon(size);
         ASSERT_EQ(icon.size(), std::size_t(size) * size * 4);
         auto pixel = [&](int x, int y) { return &icon[(std::size_t(y) * size + x) * 4]; };
-        for (const auto& [x, y] : {std::pair{0, 0}, std::pair{size - 1, 0}, std::pair{0, size - 1}, std::pair{size - 1, size - 1}})
+        for (const auto& [x, y] :
+             {std::pair{0, 0}, std::pair{size - 1, 0}, std::pair{0, size - 1}, std::pair{size - 1, size - 1}})
             EXPECT_EQ(pixel(x, y)[3], 0) << "corner " << x << "," << y;
         EXPECT_EQ(pixel(size / 2, size / 2)[3], 255);
         // Lit side teal: green well above red.

@@ -53,13 +53,9 @@ TEST(Result, LoadBalanceIsBusyTimeOverWorkersTimesTheRun)
         std::int64_t elapsed_ns;
         double balance;
     } cases[] = {
-        {10'000, 1, 10'000, 1.0},
-        {15'000, 2, 10'000, 0.75},
-        {127'000, 128, 1'000, 127.0 / 128.0},
+        {10'000, 1, 10'000, 1.0}, {15'000, 2, 10'000, 0.75}, {127'000, 128, 1'000, 127.0 / 128.0},
         {10'001, 1, 10'000, 1.0}, // clock ticks at the edges never make it exceed 1
-        {0, 4, 10'000, 0.0},
-        {10'000, 0, 10'000, 0.0},
-        {10'000, 2, 0, 0.0},
+        {0, 4, 10'000, 0.0},      {10'000, 0, 10'000, 0.0},  {10'000, 2, 0, 0.0},
     };
     for (const auto& c : cases) {
         EXPECT_DOUBLE_EQ(compute_load_balance(c.busy_ns, c.workers, c.elapsed_ns), c.balance)
@@ -128,8 +124,8 @@ private:
 TEST(Date, IsLocalTimeInWholeSecondsWithoutZone)
 {
     // 2023-11-14 22:13:20 UTC, plus most of a second that must be dropped.
-    const auto when = std::chrono::system_clock::time_point(std::chrono::seconds(1'700'000'000)) +
-                      std::chrono::milliseconds(999);
+    const auto when =
+        std::chrono::system_clock::time_point(std::chrono::seconds(1'700'000'000)) + std::chrono::milliseconds(999);
     struct Case {
         const char* zone;
         const char* date;

@@ -48,8 +48,8 @@ TEST(KnownImages, EachWorkloadIsFoundWhateverItsThreadCount)
         std::int32_t width, height, samples, depth;
         const char* name;
     };
-    for (const Case& c : {Case{1920, 1080, 128, 50, "standard"}, Case{480, 270, 16, 50, "quick"},
-                          Case{192, 108, 1, 4, "test"}}) {
+    for (const Case& c :
+         {Case{1920, 1080, 128, 50, "standard"}, Case{480, 270, 16, 50, "quick"}, Case{192, 108, 1, 4, "test"}}) {
         for (const std::int32_t threads : {1, 7}) {
             BenchmarkConfig config = test_workload(threads);
             config.width = c.width;

@@ -23,16 +23,10 @@ BenchmarkConfig test_workload()
     return config;
 }
 
-const KnownImage& test_image()
-{
-    return *find_known_image(test_workload());
-}
+const KnownImage& test_image() { return *find_known_image(test_workload()); }
 
 std::atomic<std::uint32_t> faulty_processor{~0u};
-bool fault(std::uint32_t number)
-{
-    return number == faulty_processor.load();
-}
+bool fault(std::uint32_t number) { return number == faulty_processor.load(); }
 
 void wait_until_ended(const BenchmarkEngine& engine)
 {
@@ -50,14 +44,15 @@ TEST(StabilityPlan, AllCoresKeepsTheLimitsWorkersLowestFirstCoreByCoreVisitsEver
     EXPECT_EQ(all.processors, (std::vector<LogicalProcessor>{{0, 3}, {0, 5}}));
     EXPECT_EQ(all.numbers, (std::vector<std::uint32_t>{3, 5}));
     EXPECT_TRUE(all.batch.empty());
-    const StabilityPlan one =
-        plan_stability(StabilityMode::all_cores, 60.0, test_workload(), test_image(), limited, 1);
+    const StabilityPlan one = plan_stability(StabilityMode::all_cores, 60.0, test_workload(), test_image(), limited, 1);
     EXPECT_EQ(one.processors.size(), 1u);
 
-    const StabilityPlan turns = plan_stability(StabilityMode::core_by_core, 60.0, test_workload(), test_image(), limited);
+    const StabilityPlan turns =
+        plan_stability(StabilityMode::core_by_core, 60.0, test_workload(), test_image(), limited);
     EXPECT_EQ(turns.processors, four);
     EXPECT_DOUBLE_EQ(turns.turn_seconds, 15.0);
-    const StabilityPlan forever = plan_stability(StabilityMode::core_by_core, 0.0, test_workload(), test_image(), limited);
+    const StabilityPlan forever =
+        plan_stability(StabilityMode::core_by_core, 0.0, test_workload(), test_image(), limited);
     EXPECT_DOUBLE_EQ(forever.turn_seconds, 0.0); // one batch a turn
 }
 
@@ -89,8 +84,9 @@ TEST(StabilityTest, BothModesNameTheFaultyProcessorAndOnlyIt)
         GTEST_SKIP() << "needs two processors";
     for (const StabilityMode mode : {StabilityMode::all_cores, StabilityMode::core_by_core}) {
         SCOPED_TRACE(stability_mode_name(mode));
-        StabilityPlan plan = plan_stability(mode, 1.0, test_workload(), test_image(),
-                                            make_usable_processors(usable.machine_threads, usable.permitted, std::nullopt));
+        StabilityPlan plan =
+            plan_stability(mode, 1.0, test_workload(), test_image(),
+                           make_usable_processors(usable.machine_threads, usable.permitted, std::nullopt));
         plan.fault = fault;
         faulty_processor = plan.numbers.back();
         std::vector<std::string> log; // written by the run thread, read once it has ended
@@ -215,7 +211,8 @@ TEST(StabilityTest, CancelEndsATestWithoutEndPromptlyAndABenchmarkFollows)
 
 TEST(StabilityTest, AWorkloadWithoutAKnownImageStartsNothing)
 {
-    StabilityPlan plan = plan_stability(StabilityMode::all_cores, 1.0, test_workload(), test_image(), usable_processors());
+    StabilityPlan plan =
+        plan_stability(StabilityMode::all_cores, 1.0, test_workload(), test_image(), usable_processors());
     plan.workload.width = 100;
     BenchmarkEngine engine;
     engine.start_stability(plan);

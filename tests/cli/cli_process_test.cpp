@@ -92,8 +92,8 @@ bool redraws_in_place(const std::string& text)
 TEST_F(CliRun, ImageIsTheSameOnOneAndOnTwoThreadsAndMatchesItsHashAndItsPng)
 {
     const json single = run_json(cli, small_workload({"--mode", "single", "--rgba", "single.rgba"}));
-    const json multi =
-        run_json(cli, small_workload({"--mode", "multi", "--threads", "2", "--rgba", "multi.rgba", "--png", "multi.png"}));
+    const json multi = run_json(
+        cli, small_workload({"--mode", "multi", "--threads", "2", "--rgba", "multi.rgba", "--png", "multi.png"}));
     const std::string single_bytes = read_file(work() / "single.rgba");
     const std::string multi_bytes = read_file(work() / "multi.rgba");
     ASSERT_EQ(single_bytes.size(), 96u * 54u * 4u) << "the image file is not written byte for byte";
@@ -113,8 +113,8 @@ TEST_F(CliRun, ImageIsTheSameOnOneAndOnTwoThreadsAndMatchesItsHashAndItsPng)
     int h = 0;
     int channels = 0;
     const std::string png = read_file(work() / "multi.png");
-    stbi_uc* decoded = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(png.data()),
-                                             static_cast<int>(png.size()), &w, &h, &channels, 4);
+    stbi_uc* decoded = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(png.data()), static_cast<int>(png.size()),
+                                             &w, &h, &channels, 4);
     ASSERT_NE(decoded, nullptr);
     EXPECT_EQ(w, 96);
     EXPECT_EQ(h, 54);
@@ -188,8 +188,8 @@ TEST_F(CliRun, TextSummaryShowsMachineRunsAndSpeedUp)
 {
     const Finished finished = run(cli, small_workload({"--threads", "2"}));
     ASSERT_EQ(finished.exit_code, 0) << finished.err;
-    for (const char* text : {"Processor", "Cores", "Clock", "Memory", "OS", "Single-core", "Multi-core",
-                             "Multi/single", "custom workload: score not comparable"}) {
+    for (const char* text : {"Processor", "Cores", "Clock", "Memory", "OS", "Single-core", "Multi-core", "Multi/single",
+                             "custom workload: score not comparable"}) {
         EXPECT_NE(finished.out.find(text), std::string::npos) << text << " missing in\n" << finished.out;
     }
     EXPECT_NE(finished.err.find("custom workload: score not comparable"), std::string::npos);
@@ -632,58 +632,43 @@ TEST_P(CliBadArguments, ExitTwoWithOneLineAndAHintAndWriteNothing)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CliBadArguments,
-    ::testing::Values(BadArguments{{"--bogus"}, "--bogus"},
-                      BadArguments{{"extra"}, "extra"},
-                      BadArguments{{"--mode", "fast"}, "--mode"},
-                      BadArguments{{"--mode"}, "--mode"},
-                      BadArguments{{"--threads", "0"}, "--threads"},
-                      BadArguments{{"--threads", "-2"}, "--threads"},
-                      BadArguments{{"--threads", "0x10"}, "--threads"},
-                      BadArguments{{"--spp", "0"}, "--spp"},
-                      BadArguments{{"--spp", "1.5"}, "--spp"},
-                      BadArguments{{"--spp", "99999999999"}, "--spp"},
-                      BadArguments{{"--depth", "-1"}, "--depth"},
-                      BadArguments{{"--size", "96"}, "--size"},
-                      BadArguments{{"--size", "96x"}, "--size"},
-                      BadArguments{{"--size", "x54"}, "--size"},
-                      BadArguments{{"--size", "0x54"}, "--size"},
-                      BadArguments{{"--size", "96x54x2"}, "--size"},
-                      BadArguments{{"--size", "23171x23171"}, "too large"},
-                      BadArguments{{"--size", "2147483647x1"}, "too large"},
-                      BadArguments{{"--quick", "--spp", "4"}, "--quick"},
-                      BadArguments{{"--png", "@WORK@/missing/out.png"}, "missing/out.png"},
-                      BadArguments{{"--rgba", "@WORK@"}, "cannot write"},
-                      BadArguments{{"--png", "@WORK@/new.png", "--rgba", "@WORK@/missing/x"}, "missing/x"},
-                      BadArguments{{"--rgba", "@WORK@/existing.rgba", "--depth", "0"}, "--depth"},
-                      BadArguments{{"--png", "@WORK@/new.png", "--spp", "0"}, "--spp"},
-                      BadArguments{{"--verify", "@WORK@/existing.rgba", "--mode", "single"}, "--mode"},
-                      BadArguments{{"--verify", "@WORK@/existing.rgba", "--rgba", "@WORK@/x"}, "--rgba"},
-                      BadArguments{{"--tile-work", "@WORK@/missing/work"}, "missing/work"},
-                      BadArguments{{"--repeat", "0"}, "--repeat"},
-                      BadArguments{{"--repeat", "2.5"}, "--repeat"},
-                      BadArguments{{"--repeat", "100001"}, "--repeat"},
-                      BadArguments{{"--duration", "0"}, "--duration"},
-                      BadArguments{{"--duration", "-3"}, "--duration"},
-                      BadArguments{{"--duration", "1."}, "--duration"},
-                      BadArguments{{"--duration", "ten"}, "--duration"},
-                      BadArguments{{"--duration", "100001"}, "--duration"},
-                      BadArguments{{"--stability", "0"}, "--stability"},
-                      BadArguments{{"--stability", "-1"}, "--stability"},
-                      BadArguments{{"--stability", "soon"}, "--stability"},
-                      BadArguments{{"--stability"}, "--stability"},
-                      BadArguments{{"--per-core"}, "--stability"},
-                      BadArguments{{"--stability", "1", "--mode", "multi"}, "--mode"},
-                      BadArguments{{"--stability", "1", "--repeat", "2"}, "--repeat"},
-                      BadArguments{{"--stability", "1", "--duration", "2"}, "--duration"},
-                      BadArguments{{"--stability", "1", "--png", "@WORK@/x.png"}, "--png"},
-                      BadArguments{{"--stability", "1", "--rgba", "@WORK@/x.rgba"}, "--rgba"},
-                      BadArguments{{"--stability", "1", "--tile-work", "@WORK@/x.work"}, "--tile-work"},
-                      BadArguments{{"--stability", "1", "--verify", "@WORK@/existing.rgba"}, "--verify"},
-                      BadArguments{{"--stability", "1", "--size", "96x54"}, "image is known"},
-                      BadArguments{{"--verify", ""}, "--verify needs a file name"},
-                      BadArguments{{"--png", ""}, "--png needs a file name"},
-                      BadArguments{{"--rgba", ""}, "--rgba needs a file name"},
-                      BadArguments{{"--tile-work", ""}, "--tile-work needs a file name"}),
+    ::testing::Values(
+        BadArguments{{"--bogus"}, "--bogus"}, BadArguments{{"extra"}, "extra"},
+        BadArguments{{"--mode", "fast"}, "--mode"}, BadArguments{{"--mode"}, "--mode"},
+        BadArguments{{"--threads", "0"}, "--threads"}, BadArguments{{"--threads", "-2"}, "--threads"},
+        BadArguments{{"--threads", "0x10"}, "--threads"}, BadArguments{{"--spp", "0"}, "--spp"},
+        BadArguments{{"--spp", "1.5"}, "--spp"}, BadArguments{{"--spp", "99999999999"}, "--spp"},
+        BadArguments{{"--depth", "-1"}, "--depth"}, BadArguments{{"--size", "96"}, "--size"},
+        BadArguments{{"--size", "96x"}, "--size"}, BadArguments{{"--size", "x54"}, "--size"},
+        BadArguments{{"--size", "0x54"}, "--size"}, BadArguments{{"--size", "96x54x2"}, "--size"},
+        BadArguments{{"--size", "23171x23171"}, "too large"}, BadArguments{{"--size", "2147483647x1"}, "too large"},
+        BadArguments{{"--quick", "--spp", "4"}, "--quick"},
+        BadArguments{{"--png", "@WORK@/missing/out.png"}, "missing/out.png"},
+        BadArguments{{"--rgba", "@WORK@"}, "cannot write"},
+        BadArguments{{"--png", "@WORK@/new.png", "--rgba", "@WORK@/missing/x"}, "missing/x"},
+        BadArguments{{"--rgba", "@WORK@/existing.rgba", "--depth", "0"}, "--depth"},
+        BadArguments{{"--png", "@WORK@/new.png", "--spp", "0"}, "--spp"},
+        BadArguments{{"--verify", "@WORK@/existing.rgba", "--mode", "single"}, "--mode"},
+        BadArguments{{"--verify", "@WORK@/existing.rgba", "--rgba", "@WORK@/x"}, "--rgba"},
+        BadArguments{{"--tile-work", "@WORK@/missing/work"}, "missing/work"},
+        BadArguments{{"--repeat", "0"}, "--repeat"}, BadArguments{{"--repeat", "2.5"}, "--repeat"},
+        BadArguments{{"--repeat", "100001"}, "--repeat"}, BadArguments{{"--duration", "0"}, "--duration"},
+        BadArguments{{"--duration", "-3"}, "--duration"}, BadArguments{{"--duration", "1."}, "--duration"},
+        BadArguments{{"--duration", "ten"}, "--duration"}, BadArguments{{"--duration", "100001"}, "--duration"},
+        BadArguments{{"--stability", "0"}, "--stability"}, BadArguments{{"--stability", "-1"}, "--stability"},
+        BadArguments{{"--stability", "soon"}, "--stability"}, BadArguments{{"--stability"}, "--stability"},
+        BadArguments{{"--per-core"}, "--stability"}, BadArguments{{"--stability", "1", "--mode", "multi"}, "--mode"},
+        BadArguments{{"--stability", "1", "--repeat", "2"}, "--repeat"},
+        BadArguments{{"--stability", "1", "--duration", "2"}, "--duration"},
+        BadArguments{{"--stability", "1", "--png", "@WORK@/x.png"}, "--png"},
+        BadArguments{{"--stability", "1", "--rgba", "@WORK@/x.rgba"}, "--rgba"},
+        BadArguments{{"--stability", "1", "--tile-work", "@WORK@/x.work"}, "--tile-work"},
+        BadArguments{{"--stability", "1", "--verify", "@WORK@/existing.rgba"}, "--verify"},
+        BadArguments{{"--stability", "1", "--size", "96x54"}, "image is known"},
+        BadArguments{{"--verify", ""}, "--verify needs a file name"},
+        BadArguments{{"--png", ""}, "--png needs a file name"},
+        BadArguments{{"--rgba", ""}, "--rgba needs a file name"},
+        BadArguments{{"--tile-work", ""}, "--tile-work needs a file name"}),
     [](const ::testing::TestParamInfo<BadArguments>& info) { return case_name(info.index, info.param.args); });
 
 TEST_F(CliRun, HelpAndVersionSucceed)
@@ -691,9 +676,9 @@ TEST_F(CliRun, HelpAndVersionSucceed)
     const Finished help = run(cli, {"--help"});
     EXPECT_EQ(help.exit_code, 0);
     EXPECT_NE(help.out.find("3 an image was wrong"), std::string::npos) << help.out;
-    for (const char* option : {"--mode", "--threads", "--size", "--spp", "--depth", "--quick", "--png", "--rgba",
-                               "--json", "--no-record", "--history", "--version", "--verify", "--tile-work", "--repeat",
-                               "--duration", "--stability", "--per-core"}) {
+    for (const char* option :
+         {"--mode", "--threads", "--size", "--spp", "--depth", "--quick", "--png", "--rgba", "--json", "--no-record",
+          "--history", "--version", "--verify", "--tile-work", "--repeat", "--duration", "--stability", "--per-core"}) {
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     }
     const Finished version = run(cli, {"--version"});
@@ -817,7 +802,7 @@ TEST_F(CliRun, ASeriesCutShortRecordsNothing)
 
 struct HistoryCase {
     std::string name;
-    std::optional<std::string> file; // none: no history file at all
+    std::optional<std::string> file;            // none: no history file at all
     std::vector<std::vector<std::string>> rows; // expected cells of each row, newest first
 };
 
@@ -857,33 +842,34 @@ TEST_P(CliHistory, PrintsTheStoredRunsNewestFirst)
 
 INSTANTIATE_TEST_SUITE_P(
     Files, CliHistory,
-    ::testing::Values(
-        HistoryCase{"Missing", std::nullopt, {}},
-        HistoryCase{"EmptyRuns", R"({"runs": []})", {}},
-        HistoryCase{"Broken", R"({"runs": [{"score": 5000, "type": "single"})", {}},
-        HistoryCase{"ScoreAsString", R"({"runs": [{"score": "5000", "type": "single"}]})", {}},
-        HistoryCase{"OnlyScoreAndType",
-                    R"({"runs": [{"score": 5000, "type": "single"}]})",
-                    {{"-", "single", "5000", "0.00", "0", "1920x1080", "128", "-"}}},
-        HistoryCase{"NewestFirstAndFractionsDropped",
-                    R"({"runs": [
+    ::testing::Values(HistoryCase{"Missing", std::nullopt, {}}, HistoryCase{"EmptyRuns", R"({"runs": []})", {}},
+                      HistoryCase{"Broken", R"({"runs": [{"score": 5000, "type": "single"})", {}},
+                      HistoryCase{"ScoreAsString", R"({"runs": [{"score": "5000", "type": "single"}]})", {}},
+                      HistoryCase{"OnlyScoreAndType",
+                                  R"({"runs": [{"score": 5000, "type": "single"}]})",
+                                  {{"-", "single", "5000", "0.00", "0", "1920x1080", "128", "-"}}},
+                      HistoryCase{
+                          "NewestFirstAndFractionsDropped",
+                          R"({"runs": [
                       {"cpu": "Old CPU", "date": "2026-01-01T10:00:00", "score": 95.9, "time_seconds": 1251.5,
                        "threads": 1, "type": "single"},
                       {"cpu": "New CPU", "date": "2026-02-01T10:00:00", "score": -0.5, "time_seconds": 3,
                        "threads": true, "type": "multi", "resolution_w": 96, "resolution_h": 54, "samples": 2}
                     ]} trailing text)",
-                    {{"2026-02-01T10:00:00", "multi", "0", "3.00", "1", "96x54", "2", "New", "CPU"},
-                     {"2026-01-01T10:00:00", "single", "95", "1251.50", "1", "1920x1080", "128", "Old", "CPU"}}}),
+                          {{"2026-02-01T10:00:00", "multi", "0", "3.00", "1", "96x54", "2", "New", "CPU"},
+                           {"2026-01-01T10:00:00", "single", "95", "1251.50", "1", "1920x1080", "128", "Old", "CPU"}}}),
     [](const ::testing::TestParamInfo<HistoryCase>& info) { return info.param.name; });
 
 TEST_F(CliRun, HistoryAsJsonHoldsThePathAndTheRunsAsStored)
 {
-    const json first = {{"cpu", "Old CPU"},      {"date", "2026-01-01T10:00:00"}, {"resolution_h", 54},
-                        {"resolution_w", 96},    {"samples", 2},                  {"score", 95},
-                        {"threads", 1},          {"time_seconds", 1251.5},        {"type", "single"}};
-    const json defaults = {{"cpu", ""},           {"date", ""},  {"resolution_h", 1080},
-                           {"resolution_w", 1920}, {"samples", 128}, {"score", 5000},
-                           {"threads", 0},         {"time_seconds", 0.0}, {"type", "multi"}};
+    const json first = {{"cpu", "Old CPU"},   {"date", "2026-01-01T10:00:00"},
+                        {"resolution_h", 54}, {"resolution_w", 96},
+                        {"samples", 2},       {"score", 95},
+                        {"threads", 1},       {"time_seconds", 1251.5},
+                        {"type", "single"}};
+    const json defaults = {{"cpu", ""},      {"date", ""},    {"resolution_h", 1080}, {"resolution_w", 1920},
+                           {"samples", 128}, {"score", 5000}, {"threads", 0},         {"time_seconds", 0.0},
+                           {"type", "multi"}};
     write_text(history(), json{{"runs", {first, {{"score", 5000}, {"type", "multi"}, {"other", true}}}}}.dump());
 
     const Finished finished = run(cli, {"--history", "--json"});
@@ -933,22 +919,32 @@ protected:
     static void make(const fs::path& place, Stands stands, const std::string& contents)
     {
         switch (stands) {
-        case Stands::regular: write_text(place, contents); break;
-        case Stands::folder: fs::create_directory(place); break;
-        case Stands::nothing: break;
+        case Stands::regular:
+            write_text(place, contents);
+            break;
+        case Stands::folder:
+            fs::create_directory(place);
+            break;
+        case Stands::nothing:
+            break;
 #ifdef _WIN32
-        default: FAIL() << "no such file kind on this platform"; break;
+        default:
+            FAIL() << "no such file kind on this platform";
+            break;
 #else
-        case Stands::device: fs::create_symlink("/dev/zero", place); break;
-        case Stands::named_pipe: ASSERT_EQ(mkfifo(place.c_str(), 0666), 0) << std::strerror(errno); break;
+        case Stands::device:
+            fs::create_symlink("/dev/zero", place);
+            break;
+        case Stands::named_pipe:
+            ASSERT_EQ(mkfifo(place.c_str(), 0666), 0) << std::strerror(errno);
+            break;
         case Stands::socket: {
             const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
             sockaddr_un address{};
             address.sun_family = AF_UNIX;
             ASSERT_LT(place.string().size(), sizeof address.sun_path);
             std::strcpy(address.sun_path, place.c_str());
-            ASSERT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0)
-                << std::strerror(errno);
+            ASSERT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << std::strerror(errno);
             close(fd); // the socket file stays
             break;
         }
@@ -1031,8 +1027,7 @@ TEST_P(CliFiles, EachKindHasItsExitStatusAndMessageAndNothingWaitsOrIsLost)
         break;
     }
     case Role::lock_recording:
-        EXPECT_EQ(fs::symlink_status(place).type(),
-                  c.stands == Stands::nothing ? fs::file_type::regular : before);
+        EXPECT_EQ(fs::symlink_status(place).type(), c.stands == Stands::nothing ? fs::file_type::regular : before);
         if (c.exit_code == 1) {
             EXPECT_TRUE(nothing_recorded());
         } else {
@@ -1083,8 +1078,8 @@ std::vector<FileCase> file_cases()
                  "tessaron-cli: cannot read image.rgba: it is a named pipe, not a regular file"},
         FileCase{"VerifySocket", Role::verify, Stands::socket, "", 2, "",
                  "tessaron-cli: cannot read image.rgba: it is a socket, not a regular file"},
-        FileCase{"VerifyWithoutPermission", Role::verify, Stands::no_permission, std::string(192 * 108 * 4, '\0'),
-                 2, "", "tessaron-cli: cannot read image.rgba: Permission denied"},
+        FileCase{"VerifyWithoutPermission", Role::verify, Stands::no_permission, std::string(192 * 108 * 4, '\0'), 2,
+                 "", "tessaron-cli: cannot read image.rgba: Permission denied"},
         FileCase{"VerifySparse64GiB", Role::verify, Stands::sparse_64_gib, "", 2, "",
                  "tessaron-cli: image.rgba holds 68719476736 bytes; an image of 192x108"},
 
@@ -1100,8 +1095,8 @@ std::vector<FileCase> file_cases()
         FileCase{"RecordOverDevZero", Role::history_recording, Stands::device, "", 0, "Recorded in", ""},
         FileCase{"RecordOverNamedPipe", Role::history_recording, Stands::named_pipe, "", 0, "Recorded in", ""},
         FileCase{"RecordOverSocket", Role::history_recording, Stands::socket, "", 0, "Recorded in", ""},
-        FileCase{"RecordOverNoPermission", Role::history_recording, Stands::no_permission, one_run, 0,
-                 "Recorded in", ""},
+        FileCase{"RecordOverNoPermission", Role::history_recording, Stands::no_permission, one_run, 0, "Recorded in",
+                 ""},
 
         FileCase{"LockDevZero", Role::lock_recording, Stands::device, "", 1, "",
                  "history.json.lock: it is a device, not a regular file"},
@@ -1185,7 +1180,9 @@ TEST_P(CliHeldHistory, TheRunWaitsBoundedlyAndNeverLosesOrHidesTheHistory)
     }
     const auto acted = std::chrono::steady_clock::now();
     switch (c.then) {
-    case Then::release_when_waiting: holder.end(); break;
+    case Then::release_when_waiting:
+        holder.end();
+        break;
     case Then::release_after_usual_wait:
         // Counted from the wait, not from the holder's start: on a busy
         // machine the run itself can take longer than the holder's save.
@@ -1193,8 +1190,12 @@ TEST_P(CliHeldHistory, TheRunWaitsBoundedlyAndNeverLosesOrHidesTheHistory)
         EXPECT_FALSE(runner.ended_within(std::chrono::milliseconds(0))) << "the runner stopped waiting";
         holder.end();
         break;
-    case Then::interrupt_twice_when_waiting: ASSERT_TRUE(runner.request_stop(Stop::interrupt)); [[fallthrough]];
-    case Then::interrupt_when_waiting: ASSERT_TRUE(runner.request_stop(Stop::interrupt)); break;
+    case Then::interrupt_twice_when_waiting:
+        ASSERT_TRUE(runner.request_stop(Stop::interrupt));
+        [[fallthrough]];
+    case Then::interrupt_when_waiting:
+        ASSERT_TRUE(runner.request_stop(Stop::interrupt));
+        break;
     case Then::keep_holding:
         // Wine leaves an ended program's files open while the holder lives
         // on: the holder goes once the runner has ended, and its files are
@@ -1224,9 +1225,9 @@ TEST_P(CliHeldHistory, TheRunWaitsBoundedlyAndNeverLosesOrHidesTheHistory)
         EXPECT_EQ(name.find("unreadable"), std::string::npos) << name;
     }
 #ifndef _WIN32
-    EXPECT_EQ(directory_listing(root / "bin"),
-              (std::vector<std::string>{"history.json", "history.json.lock", "tessaron-cli",
-                                        "tessaron-cli-test-workload"}));
+    EXPECT_EQ(
+        directory_listing(root / "bin"),
+        (std::vector<std::string>{"history.json", "history.json.lock", "tessaron-cli", "tessaron-cli-test-workload"}));
 #endif
     if (c.exit_code == 130) {
         EXPECT_LT(took, prompt_stop) << "the stop did not end the wait at once";
@@ -1241,32 +1242,82 @@ std::vector<HeldCase> held_cases()
 {
     using std::chrono::seconds;
     std::vector<HeldCase> cases = {
-        HeldCase{"LockReleasedWhileWaiting", Holder::lock, seconds(0), Then::release_when_waiting, Task::record, 0,
+        HeldCase{"LockReleasedWhileWaiting",
+                 Holder::lock,
+                 seconds(0),
+                 Then::release_when_waiting,
+                 Task::record,
+                 0,
                  {"waiting: "}},
-        HeldCase{"LockKept", Holder::lock, seconds(0), Then::keep_holding, Task::record, 1,
+        HeldCase{"LockKept",
+                 Holder::lock,
+                 seconds(0),
+                 Then::keep_holding,
+                 Task::record,
+                 1,
                  {"tessaron-cli: the single-core result could not be stored: another program kept ", "locked for 5 s"}},
-        HeldCase{"AnotherProgramSavingLongerThanTheUsualWait", Holder::saving, seconds(0),
-                 Then::release_after_usual_wait, Task::record, 0, {"waiting: another program is saving "}},
-        HeldCase{"Interrupted", Holder::lock, seconds(0), Then::interrupt_when_waiting, Task::record, 130,
+        HeldCase{"AnotherProgramSavingLongerThanTheUsualWait",
+                 Holder::saving,
+                 seconds(0),
+                 Then::release_after_usual_wait,
+                 Task::record,
+                 0,
+                 {"waiting: another program is saving "}},
+        HeldCase{"Interrupted",
+                 Holder::lock,
+                 seconds(0),
+                 Then::interrupt_when_waiting,
+                 Task::record,
+                 130,
                  {"tessaron-cli: interrupted while waiting for the history, the single-core result is not recorded" +
                   line_end}},
-        HeldCase{"InterruptedTwice", Holder::lock, seconds(0), Then::interrupt_twice_when_waiting, Task::record, 130,
-                 {}},
+        HeldCase{
+            "InterruptedTwice", Holder::lock, seconds(0), Then::interrupt_twice_when_waiting, Task::record, 130, {}},
     };
 #ifdef _WIN32
     const std::vector<HeldCase> shared_file = {
-        HeldCase{"SharingNothingReleasedWhileWaiting", Holder::share_none, seconds(0), Then::release_when_waiting,
-                 Task::record, 0, {"is in use by another program (sharing violation)"}},
-        HeldCase{"SharingReadingReleasedWhileWaiting", Holder::share_read, seconds(0), Then::release_when_waiting,
-                 Task::record, 0, {"is in use by another program"}},
-        HeldCase{"SharingDeletionReleasedWhileWaiting", Holder::share_delete, seconds(0), Then::release_when_waiting,
-                 Task::record, 0, {"is in use by another program (sharing violation)"}},
-        HeldCase{"SharingDeletionKept", Holder::share_delete, seconds(0), Then::keep_holding, Task::record, 1,
-                 {"the single-core result could not be stored: "}},
-        HeldCase{"SharingReadingKept", Holder::share_read, seconds(0), Then::keep_holding, Task::record, 1,
+        HeldCase{"SharingNothingReleasedWhileWaiting",
+                 Holder::share_none,
+                 seconds(0),
+                 Then::release_when_waiting,
+                 Task::record,
+                 0,
+                 {"is in use by another program (sharing violation)"}},
+        HeldCase{"SharingReadingReleasedWhileWaiting",
+                 Holder::share_read,
+                 seconds(0),
+                 Then::release_when_waiting,
+                 Task::record,
+                 0,
                  {"is in use by another program"}},
-        HeldCase{"ListedAsJsonWhileSharingNothing", Holder::share_none, seconds(0), Then::keep_holding,
-                 Task::list_json, 1, {"history.json is in use by another program (sharing violation), still after 5 s"}},
+        HeldCase{"SharingDeletionReleasedWhileWaiting",
+                 Holder::share_delete,
+                 seconds(0),
+                 Then::release_when_waiting,
+                 Task::record,
+                 0,
+                 {"is in use by another program (sharing violation)"}},
+        HeldCase{"SharingDeletionKept",
+                 Holder::share_delete,
+                 seconds(0),
+                 Then::keep_holding,
+                 Task::record,
+                 1,
+                 {"the single-core result could not be stored: "}},
+        HeldCase{"SharingReadingKept",
+                 Holder::share_read,
+                 seconds(0),
+                 Then::keep_holding,
+                 Task::record,
+                 1,
+                 {"is in use by another program"}},
+        HeldCase{"ListedAsJsonWhileSharingNothing",
+                 Holder::share_none,
+                 seconds(0),
+                 Then::keep_holding,
+                 Task::list_json,
+                 1,
+                 {"history.json is in use by another program (sharing violation), still after 5 s"}},
     };
     cases.insert(cases.end(), shared_file.begin(), shared_file.end());
 #endif

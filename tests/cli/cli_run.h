@@ -140,8 +140,7 @@ protected:
     static void wait_for_stderr(const Process& process, const std::string& text)
     {
         const auto deadline = std::chrono::steady_clock::now() + process_timeout;
-        while (process.stderr_so_far().find(text) == std::string::npos &&
-               std::chrono::steady_clock::now() < deadline) {
+        while (process.stderr_so_far().find(text) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     }
@@ -152,8 +151,8 @@ protected:
     Finished run_as_ordinary_user(const std::filesystem::path& exe, const std::vector<std::string>& args)
     {
         using std::filesystem::perms;
-        std::filesystem::permissions(root, perms::group_read | perms::group_exec | perms::others_read |
-                                               perms::others_exec,
+        std::filesystem::permissions(root,
+                                     perms::group_read | perms::group_exec | perms::others_read | perms::others_exec,
                                      std::filesystem::perm_options::add);
         return start_as_ordinary_user(exe, args, work(), root / "io", user_folder_environment(user_data(), root))
             .wait();
@@ -163,7 +162,10 @@ protected:
     std::filesystem::path work() const { return root / "work"; }
     std::filesystem::path user_data() const { return root / "user-data"; }
     std::filesystem::path history() const { return root / "bin" / "history.json"; }
-    bool nothing_recorded() const { return !std::filesystem::exists(history()) && std::filesystem::is_empty(user_data()); }
+    bool nothing_recorded() const
+    {
+        return !std::filesystem::exists(history()) && std::filesystem::is_empty(user_data());
+    }
 
     std::filesystem::path root;
     std::filesystem::path cli;

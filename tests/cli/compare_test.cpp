@@ -57,9 +57,14 @@ std::vector<ComparedRun> read_all(const std::vector<std::string>& arguments)
 }
 
 const std::vector<std::string> every_fixture = {
-    "alpha-1.json",       "alpha-2.json",          "beta.json",
-    "gamma-history.json", "delta-older-runner.json", "alpha-quick.json",
-    "epsilon-wrong.json", "zeta-measurement.json",
+    "alpha-1.json",
+    "alpha-2.json",
+    "beta.json",
+    "gamma-history.json",
+    "delta-older-runner.json",
+    "alpha-quick.json",
+    "epsilon-wrong.json",
+    "zeta-measurement.json",
 };
 
 TEST(ResultsFileArgument, TheLabelFollowsTheLastEqualsSign)
@@ -98,8 +103,8 @@ TEST(ResultsFile, BothKindsGiveTheirRunsAndWhatTheySayOfTheMachine)
         // Written before the runner said its version and its limits.
         {"delta-older-runner.json", "delta", 2, "AMD EPYC 7763 64-Core Processor", std::nullopt, std::nullopt, true},
         // A history names no computer: the file as named stands for it.
-        {"gamma-history.json", "compare/gamma-history.json", 3, "Raspberry Pi 5 Model B (ARM Cortex-A76)",
-         std::nullopt, std::nullopt, true},
+        {"gamma-history.json", "compare/gamma-history.json", 3, "Raspberry Pi 5 Model B (ARM Cortex-A76)", std::nullopt,
+         std::nullopt, true},
         {"gamma-history.json=pi5", "pi5", 3, "Raspberry Pi 5 Model B (ARM Cortex-A76)", std::nullopt, std::nullopt,
          true},
         {"alpha-quick.json", "alpha", 1, "AMD Ryzen 9 7950X 16-Core Processor", "none", "1.0", false},
@@ -142,9 +147,8 @@ TEST(Compare, RanksEachModeByEachMachinesBestAndListsTheRestApart)
     EXPECT_EQ(summary(comparison.multi),
               (std::vector<std::string>{"1 delta 98100 1 98100", "2 alpha 41230 2 39876", "3 beta 6120 1 6120",
                                         "4 compare/gamma-history.json 4730 2 4655"}));
-    EXPECT_EQ(summary(comparison.single),
-              (std::vector<std::string>{"1 alpha 2412 2 2398", "2 delta 1890 1 1890",
-                                        "3 compare/gamma-history.json 1210 1 1210"}));
+    EXPECT_EQ(summary(comparison.single), (std::vector<std::string>{"1 alpha 2412 2 2398", "2 delta 1890 1 1890",
+                                                                    "3 compare/gamma-history.json 1210 1 1210"}));
     EXPECT_NEAR(comparison.multi[1].spread_percent, 100.0 * (41230 - 39876) / 41230, 1e-9);
     EXPECT_EQ(comparison.multi[1].best.date, "2025-03-03T10:16:40") << "the best run's own date";
     EXPECT_EQ(comparison.multi[0].spread_percent, 0.0);

@@ -57,8 +57,7 @@ public:
     // io/stderr; the NAME=value pairs of environment override the test's own.
     // A stoppable process receives stop requests (through StopRequests).
     Process(const std::filesystem::path& exe, const std::vector<std::string>& args, const std::filesystem::path& cwd,
-            const std::filesystem::path& io, const std::vector<std::string>& environment = {},
-            bool stoppable = false);
+            const std::filesystem::path& io, const std::vector<std::string>& environment = {}, bool stoppable = false);
 #ifdef _WIN32
     // Its output to screen, an inheritable handle of the shared console.
     Process(const std::filesystem::path& exe, const std::vector<std::string>& args, const std::filesystem::path& cwd,

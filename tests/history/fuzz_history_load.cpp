@@ -25,7 +25,9 @@ bool read_integer(const json& value, std::int32_t& field)
     if (value.is_boolean())
         field = value.get<bool>() ? 1 : 0;
     else if (value.is_number_unsigned())
-        field = value.get<std::uint64_t>() > static_cast<std::uint64_t>(high) ? high : static_cast<std::int32_t>(value.get<std::uint64_t>());
+        field = value.get<std::uint64_t>() > static_cast<std::uint64_t>(high)
+                    ? high
+                    : static_cast<std::int32_t>(value.get<std::uint64_t>());
     else if (value.is_number_integer()) {
         const auto v = value.get<std::int64_t>();
         field = v < low ? low : v > high ? high : static_cast<std::int32_t>(v);
@@ -60,8 +62,10 @@ std::optional<std::vector<HistoryEntry>> reference_load(const std::string& text)
                 *field = it->get<std::string>();
             }
         }
-        for (auto [key, field] : {std::pair{"score", &entry.score}, {"threads", &entry.threads},
-                                  {"resolution_w", &entry.resolution_w}, {"resolution_h", &entry.resolution_h},
+        for (auto [key, field] : {std::pair{"score", &entry.score},
+                                  {"threads", &entry.threads},
+                                  {"resolution_w", &entry.resolution_w},
+                                  {"resolution_h", &entry.resolution_h},
                                   {"samples", &entry.samples}}) {
             if (const auto it = run.find(key); it != run.end() && !read_integer(*it, *field))
                 return std::nullopt;

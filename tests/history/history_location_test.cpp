@@ -29,9 +29,9 @@ TEST(HistoryLocation, BesideTheExecutableUnlessInstalledOrItsDirectoryCannotBeWr
         bool installed;
         bool can_write;
         bool data_directory;
-        bool history_beside; // a history.json stands beside the program
+        bool history_beside;  // a history.json stands beside the program
         bool history_in_data; // and one in the data directory
-        bool in_data;        // else beside the program
+        bool in_data;         // else beside the program
         Carried carried_over;
     } cases[] = {
         {false, true, true, true, false, false, nothing},
@@ -57,8 +57,8 @@ TEST(HistoryLocation, BesideTheExecutableUnlessInstalledOrItsDirectoryCannotBeWr
             fs::create_directories(data);
             write_file(data / "history.json", "{}");
         }
-        const HistoryLocation location =
-            locate_history(program, c.data_directory ? data : fs::path(), c.installed, c.can_write ? +writable : +read_only);
+        const HistoryLocation location = locate_history(program, c.data_directory ? data : fs::path(), c.installed,
+                                                        c.can_write ? +writable : +read_only);
         const std::string label = testing::PrintToString(
             std::vector<bool>{c.installed, c.can_write, c.data_directory, c.history_beside, c.history_in_data});
         EXPECT_EQ(location.file, (c.in_data ? data : program) / "history.json") << label;

@@ -1,8 +1,8 @@
 // The store on a real file system: what it writes when, and what it never loses.
 
-#include "platform/file_system.h"
 #include "history/history_format.h"
 #include "history/result_history.h"
+#include "platform/file_system.h"
 #include "tests/platform/test_support.h"
 
 #include <gtest/gtest.h>
@@ -288,7 +288,7 @@ TEST(SharedHistory, RunsRecordedInTheFallbackAreCarriedBackOnce)
     } cases[] = {
         {std::vector<std::int32_t>{1, 2, 3, 4}, {1, 2, 3, 4, 5, 6}, true, {1, 2, 3, 4, 5, 6}},
         {std::vector<std::int32_t>{1, 2, 3, 4}, {1, 2, 3, 4, 5, 6}, false, {1, 2, 3, 4}}, // carried before
-        {std::vector<std::int32_t>{1, 2}, {9, 1, 2, 3}, true, {1, 2}},                   // another history
+        {std::vector<std::int32_t>{1, 2}, {9, 1, 2, 3}, true, {1, 2}},                    // another history
         {std::vector<std::int32_t>{1, 2}, {1, 3}, true, {1, 2}},
         {std::vector<std::int32_t>{1, 2}, {1, 2}, true, {1, 2}},
         {std::nullopt, {1, 2}, false, {1, 2}}, // none here yet: all of it
@@ -465,9 +465,9 @@ TEST(ResultHistory, UnreadableFileIsKeptAsideBeforeItIsReplaced)
 
     // Kept once: the next save simply replaces the file it wrote itself.
     history.append(run("multi", 2100));
-    EXPECT_EQ(directory_listing(dir.path()), (std::vector<std::string>{"history.json", "history.json.lock",
-                                                                        "history.json.unreadable",
-                                                                        "history.json.unreadable.1"}));
+    EXPECT_EQ(directory_listing(dir.path()),
+              (std::vector<std::string>{"history.json", "history.json.lock", "history.json.unreadable",
+                                        "history.json.unreadable.1"}));
 }
 
 // Said at once, where the user looks: which file was kept aside, and the runs
@@ -481,14 +481,14 @@ TEST(ResultHistory, AKeptAsideFileIsToldWithTheCompleteRunsItHeld)
     } cases[] = {
         {two_runs + R"(, {"score": 3, "ty)", "history.json was damaged and kept as history.json.unreadable; "
                                              "it held 2 complete runs"},
-         {two_runs + ", {\"cpu\": \"\xff\"}]}", "history.json was damaged and kept as history.json.unreadable; "
+        {two_runs + ", {\"cpu\": \"\xff\"}]}", "history.json was damaged and kept as history.json.unreadable; "
                                                "it held 2 complete runs"},
-         {R"({"runs": [{"score": "high"}, {"score": 5}]})",
-          "history.json was damaged and kept as history.json.unreadable; it held 1 complete run"},
-         {"", "history.json was damaged and kept as history.json.unreadable"},
-         {"not a history", "history.json was damaged and kept as history.json.unreadable"},
-         {std::nullopt, "history.json could not be read (it is a folder, not a regular file) and was kept as "
-                        "history.json.unreadable"},
+        {R"({"runs": [{"score": "high"}, {"score": 5}]})",
+         "history.json was damaged and kept as history.json.unreadable; it held 1 complete run"},
+        {"", "history.json was damaged and kept as history.json.unreadable"},
+        {"not a history", "history.json was damaged and kept as history.json.unreadable"},
+        {std::nullopt, "history.json could not be read (it is a folder, not a regular file) and was kept as "
+                       "history.json.unreadable"},
     };
     for (const auto& c : cases) {
         TempDirectory dir;

@@ -41,12 +41,14 @@ TEST(UsableProcessors, TheTighterOfAffinityAndCpuLimitNamesTheCount)
         {"a tiny limit still runs one", 8, {}, 0.01, 1, ThreadLimit::cpu_limit},
         {"no sensible limit", 8, {}, 0.0, 8, ThreadLimit::none},
         {"machine unknown", 0, {}, std::nullopt, 1, ThreadLimit::none},
-        {"two groups, all of them", 128, [] {
+        {"two groups, all of them", 128,
+         [] {
              auto p = numbered(0, 0, 64);
              auto q = numbered(1, 0, 64);
              p.insert(p.end(), q.begin(), q.end());
              return p;
-         }(), std::nullopt, 128, ThreadLimit::none},
+         }(),
+         std::nullopt, 128, ThreadLimit::none},
     };
     for (const auto& c : cases) {
         const UsableProcessors usable = make_usable_processors(c.machine, c.permitted, c.cpu_limit);

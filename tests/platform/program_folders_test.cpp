@@ -57,12 +57,8 @@ TEST(ProgramFolders, UserDirectoriesFollowXdgThenHome)
         const char* home;
         const char* directory; // "~/" stands for below the home folder
     } cases[] = {
-        {"/xdg", "/home/u", "/xdg/tessaron"},
-        {"", "/home/u", "~/"},
-        {nullptr, "/home/u", "~/"},
-        {"relative/xdg", "/home/u", "~/"},
-        {"", "", ""},
-        {nullptr, nullptr, ""},
+        {"/xdg", "/home/u", "/xdg/tessaron"}, {"", "/home/u", "~/"}, {nullptr, "/home/u", "~/"},
+        {"relative/xdg", "/home/u", "~/"},    {"", "", ""},          {nullptr, nullptr, ""},
     };
     for (const auto& kind : kinds) {
         for (const auto& c : cases) {
@@ -78,7 +74,6 @@ TEST(ProgramFolders, UserDirectoriesFollowXdgThenHome)
 }
 #endif
 
-
 // Folders are compared as the file system sees them; a folder that does not
 // exist matches nothing.
 TEST(ProgramFolders, InstalledInTheExactFoldersOrBelowTheRoots)
@@ -91,8 +86,8 @@ TEST(ProgramFolders, InstalledInTheExactFoldersOrBelowTheRoots)
         const char* directory;
         bool installed;
     } cases[] = {
-        {"bin", true},        {"bin/below", false}, {"root", true}, {"root/a", true},
-        {"root/a/b", true},   {"other", false},     {"missing", false}, {"", false},
+        {"bin", true},      {"bin/below", false}, {"root", true},     {"root/a", true},
+        {"root/a/b", true}, {"other", false},     {"missing", false}, {"", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(installed_in(dir / c.directory, folders), c.installed) << c.directory;

@@ -46,8 +46,8 @@ TEST(Material, DiffuseKindsScatterAlongNormalPlusOneUnitVector)
         const Vec3 v = replay.random_unit_vector();
         Vec3 attenuation;
         Ray scattered;
-        ASSERT_TRUE(material->scatter({{0, 5, 0}, {0, -1, 0}}, hit_at({0.5, 0, 0.5}, normal), attenuation,
-                                      scattered, rng));
+        ASSERT_TRUE(
+            material->scatter({{0, 5, 0}, {0, -1, 0}}, hit_at({0.5, 0, 0.5}, normal), attenuation, scattered, rng));
         expect_vec_near(scattered.origin, {0.5, 0, 0.5}, 0.0);
         EXPECT_EQ(scattered.direction.x, normal.x + v.x);
         EXPECT_EQ(scattered.direction.y, normal.y + v.y);
@@ -91,7 +91,7 @@ TEST(Material, CheckerBoardParityInTheHorizontalPlane)
         bool even;
     };
     const Case cases[] = {
-        {0.5, 0.5, 1.0, true},    {-0.5, 0.5, 1.0, false}, {-0.5, -0.5, 1.0, true}, {1.5, 0.5, 1.0, false},
+        {0.5, 0.5, 1.0, true},    {-0.5, 0.5, 1.0, false},     {-0.5, -0.5, 1.0, true}, {1.5, 0.5, 1.0, false},
         {0.25, 0.75, 2.0, false}, {999.5, -999.5, 1.0, false}, {-2.5, 0.0, 1.0, false},
     };
     const Vec3 even{0.9, 0.9, 0.9};
@@ -125,8 +125,8 @@ TEST(Material, MetalStoresRoughnessCappedAtOne)
     struct Case {
         double given, stored;
     };
-    const Case cases[] = {{0.0, 0.0}, {0.3, 0.3}, {0.999, 0.999}, {1.0, 1.0}, {2.5, 1.0},
-                          {std::numeric_limits<double>::quiet_NaN(), 1.0}};
+    const Case cases[] = {{0.0, 0.0}, {0.3, 0.3}, {0.999, 0.999},
+                          {1.0, 1.0}, {2.5, 1.0}, {std::numeric_limits<double>::quiet_NaN(), 1.0}};
     for (const Case& c : cases)
         EXPECT_EQ(Metal({1, 1, 1}, c.given).roughness, c.stored) << c.given;
 }
@@ -205,8 +205,8 @@ TEST(Material, GlassTotalInternalReflectionDrawsNothing)
     Rng rng(77u);
     Vec3 attenuation;
     Ray scattered;
-    ASSERT_TRUE(glass.scatter({{-1, 0.5, 0}, {1, -0.5, 0}}, hit_at({0, 0, 0}, {0, 1, 0}, false), attenuation,
-                              scattered, rng));
+    ASSERT_TRUE(
+        glass.scatter({{-1, 0.5, 0}, {1, -0.5, 0}}, hit_at({0, 0, 0}, {0, 1, 0}, false), attenuation, scattered, rng));
     EXPECT_EQ(rng, Rng(77u));
     expect_vec_near(scattered.direction, Vec3{1, 0.5, 0} / std::sqrt(1.25));
 }

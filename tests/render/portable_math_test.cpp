@@ -25,7 +25,7 @@ TEST(PortableTan, IsTheNearestDoubleToTheTangent)
     const Case cases[] = {
         {20.0 * std::numbers::pi / 360.0, 0x1.691e1ebc5cbbcp-3}, // the benchmark camera
         {1.0 * std::numbers::pi / 360.0, 0x1.1df645e10066fp-7},
-        {90.0 * std::numbers::pi / 360.0, 0x1.fffffffffffffp-1},   // pi/4 rounded down
+        {90.0 * std::numbers::pi / 360.0, 0x1.fffffffffffffp-1}, // pi/4 rounded down
         {120.0 * std::numbers::pi / 360.0, 0x1.bb67ae8584ca8p+0},
         {179.0 * std::numbers::pi / 360.0, 0x1.ca5ac71978b14p+6},
         {0x1.edb7ff442a375p-2, 0x1.0bf39fb7daf99p-1},

@@ -33,8 +33,7 @@ protected:
     // The image with guard bytes around it, all pre-filled with the sentinel.
     // Kept 4-byte aligned as render_tile requires.
     struct Buffer {
-        std::vector<std::uint32_t> words = std::vector<std::uint32_t>((guard * 2 + width * height * 4) / 4,
-                                                                      0xabababab);
+        std::vector<std::uint32_t> words = std::vector<std::uint32_t>((guard * 2 + width * height * 4) / 4, 0xabababab);
         std::uint8_t* image() { return reinterpret_cast<std::uint8_t*>(words.data()) + guard; }
         const std::uint8_t* all() const { return reinterpret_cast<const std::uint8_t*>(words.data()); }
         std::size_t size() const { return words.size() * 4; }

@@ -201,7 +201,8 @@ TEST_F(BenchmarkScene, ReplayOfTheCellDraws)
         }
     }
     EXPECT_EQ(index, 478u);
-    EXPECT_EQ(skipped, (std::vector<std::pair<int, int>>{{-5, 0}, {-4, 0}, {-1, -1}, {-1, 0}, {3, -1}, {3, 0}, {4, 0}}));
+    EXPECT_EQ(skipped,
+              (std::vector<std::pair<int, int>>{{-5, 0}, {-4, 0}, {-1, -1}, {-1, 0}, {3, -1}, {3, 0}, {4, 0}}));
     EXPECT_EQ(draws, 7356);
 
     Rng fresh(42u);

@@ -60,15 +60,33 @@ TEST(Sphere, IntersectCases)
     const HitCase cases[] = {
         {"from outside, nearer root", {0, 0, 0}, 1, {{-5, 0, 0}, {1, 0, 0}}, {0.001, 1e30}, 4.0, {-1, 0, 0}, true},
         {"unnormalised direction", {0, 0, 0}, 1, {{-5, 0, 0}, {2, 0, 0}}, {0.001, 1e30}, 2.0, {-1, 0, 0}, true},
-        {"from inside, far root, normal to centre", {0, 0, 0}, 1, {{0, 0, 0}, {1, 0, 0}}, {0.001, 1e30}, 1.0,
-         {-1, 0, 0}, false},
-        {"near root equal to min gives far root", {0, 0, 0}, 1, {{-5, 0, 0}, {1, 0, 0}}, {4.0, 1e30}, 6.0,
-         {-1, 0, 0}, false},
+        {"from inside, far root, normal to centre",
+         {0, 0, 0},
+         1,
+         {{0, 0, 0}, {1, 0, 0}},
+         {0.001, 1e30},
+         1.0,
+         {-1, 0, 0},
+         false},
+        {"near root equal to min gives far root",
+         {0, 0, 0},
+         1,
+         {{-5, 0, 0}, {1, 0, 0}},
+         {4.0, 1e30},
+         6.0,
+         {-1, 0, 0},
+         false},
         {"near root equal to max is no hit", {0, 0, 0}, 1, {{-5, 0, 0}, {1, 0, 0}}, {0.0, 4.0}, {}, {}, false},
         {"both roots on the bounds", {0, 0, 0}, 1, {{-5, 0, 0}, {1, 0, 0}}, {4.0, 6.0}, {}, {}, false},
         {"sphere behind the ray", {0, 0, 0}, 1, {{5, 0, 0}, {1, 0, 0}}, {0.001, 1e30}, {}, {}, false},
         {"clear miss", {0, 3, 0}, 1, {{-5, 0, 0}, {1, 0, 0}}, {0.001, 1e30}, {}, {}, false},
-        {"surface the ray starts from is skipped", {0, 0, 0}, 1, {{-1, 0, 0}, {-1, 0, 0}}, {0.001, 1e30}, {}, {},
+        {"surface the ray starts from is skipped",
+         {0, 0, 0},
+         1,
+         {{-1, 0, 0}, {-1, 0, 0}},
+         {0.001, 1e30},
+         {},
+         {},
          false},
         {"zero direction", {0, 0, 0}, 1, {{-5, 0, 0}, {0, 0, 0}}, {0.001, 1e30}, {}, {}, false},
         {"NaN discriminant", {0, 0, 0}, 1, {{-5, 0, 0}, {nan, 0, 0}}, {0.001, 1e30}, {}, {}, false},
@@ -102,10 +120,7 @@ TEST(Sphere, TangentRayHitsAtTheTouchingPoint)
     EXPECT_FALSE(sphere.intersect({{-5, 0, 0}, {1, 0, 0}}, {0.001, 5.0}, record));
 }
 
-TEST(Sphere, StoresRadiusUnchanged)
-{
-    EXPECT_EQ(Sphere({0, 0, 0}, -2.5, red).radius, -2.5);
-}
+TEST(Sphere, StoresRadiusUnchanged) { EXPECT_EQ(Sphere({0, 0, 0}, -2.5, red).radius, -2.5); }
 
 TEST(HittableList, EmptyListMissesAndLeavesRecord)
 {

@@ -54,8 +54,12 @@ TEST(FinishedRun, EveryRunButOneWithAWrongImageIsRecordedAsItsEntry)
     reloaded.load();
     ASSERT_EQ(reloaded.entries().size(), 2u);
     // The standard workload's resolution and samples, as the defaults give them.
-    const HistoryEntry expected{.date = "2026-12-15T19:04:00", .cpu = "Example CPU", .type = "multi", .score = 5000,
-                                .time_seconds = 24.0, .threads = 4};
+    const HistoryEntry expected{.date = "2026-12-15T19:04:00",
+                                .cpu = "Example CPU",
+                                .type = "multi",
+                                .score = 5000,
+                                .time_seconds = 24.0,
+                                .threads = 4};
     EXPECT_EQ(reloaded.entries()[0], expected);
 }
 

@@ -13,8 +13,8 @@ TEST(FormatCacheSize, WholeKilobytesBelowOneMebibyteWholeMegabytesFromIt)
         std::uint64_t bytes;
         const char* text;
     } cases[] = {
-        {32768, "32 KB"},   {524288, "512 KB"}, {1048575, "1023 KB"}, {1048576, "1 MB"},
-        {1310720, "1 MB"},  {33554432, "32 MB"}, {1023, "0 KB"},
+        {32768, "32 KB"},  {524288, "512 KB"},  {1048575, "1023 KB"}, {1048576, "1 MB"},
+        {1310720, "1 MB"}, {33554432, "32 MB"}, {1023, "0 KB"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(format_cache_size(c.bytes), c.text) << c.bytes;
@@ -130,8 +130,8 @@ TEST(WindowsOsName, ProductVersionAndBuildWithTheElevenRule)
 
 TEST(TruncateUtf8, CutsOnlyBetweenWholeCharacters)
 {
-    const std::string two_byte = "\xC3\xA9";         // é
-    const std::string three_byte = "\xE2\x82\xAC";   // €
+    const std::string two_byte = "\xC3\xA9";          // é
+    const std::string three_byte = "\xE2\x82\xAC";    // €
     const std::string four_byte = "\xF0\x9F\x98\x80"; // an emoji
     const struct {
         std::string text;

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
-#include <map>
 #include <cfloat>
+#include <cmath>
 #include <cstdlib>
+#include <map>
 #include <thread>
 
 #include <fcntl.h>
@@ -146,7 +146,8 @@ std::vector<Box> shapes_of_colour(const ImDrawList& list, ImU32 colour, bool fil
             std::array<int, 3> t{};
             bool all = true;
             for (int k = 0; k < 3; ++k) {
-                t[static_cast<std::size_t>(k)] = static_cast<int>(list.IdxBuffer[static_cast<int>(cmd.IdxOffset + e) + k] + cmd.VtxOffset);
+                t[static_cast<std::size_t>(k)] =
+                    static_cast<int>(list.IdxBuffer[static_cast<int>(cmd.IdxOffset + e) + k] + cmd.VtxOffset);
                 all = all && vertices[t[static_cast<std::size_t>(k)]].col == colour;
             }
             if (!all)
@@ -174,9 +175,8 @@ std::vector<Box> shapes_of_colour(const ImDrawList& list, ImU32 colour, bool fil
     for (const auto& [id, shape] : shapes)
         if ((shape.second >= 0.5f * shape.first.width() * shape.first.height()) == filled)
             boxes.push_back(shape.first);
-    std::sort(boxes.begin(), boxes.end(), [](const Box& a, const Box& b) {
-        return a.min.y != b.min.y ? a.min.y < b.min.y : a.min.x < b.min.x;
-    });
+    std::sort(boxes.begin(), boxes.end(),
+              [](const Box& a, const Box& b) { return a.min.y != b.min.y ? a.min.y < b.min.y : a.min.x < b.min.x; });
     return boxes;
 }
 
@@ -192,15 +192,9 @@ std::vector<Box> shapes_of_colour(const ImDrawData& data, ImU32 colour, bool fil
 
 } // namespace
 
-std::vector<Box> shapes_of_colour(const ImDrawList& list, ImU32 colour)
-{
-    return shapes_of_colour(list, colour, true);
-}
+std::vector<Box> shapes_of_colour(const ImDrawList& list, ImU32 colour) { return shapes_of_colour(list, colour, true); }
 
-std::vector<Box> shapes_of_colour(const ImDrawData& data, ImU32 colour)
-{
-    return shapes_of_colour(data, colour, true);
-}
+std::vector<Box> shapes_of_colour(const ImDrawData& data, ImU32 colour) { return shapes_of_colour(data, colour, true); }
 
 std::vector<Box> outlines_of_colour(const ImDrawData& data, ImU32 colour)
 {
@@ -290,10 +284,7 @@ UiTest::UiTest()
     ui.frame(state);
 }
 
-UiTest::~UiTest()
-{
-    state.engine.cancel();
-}
+UiTest::~UiTest() { state.engine.cancel(); }
 
 void UiTest::add_entry(const std::string& type, std::int32_t score, double seconds, const std::string& date)
 {

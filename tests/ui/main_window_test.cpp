@@ -150,7 +150,8 @@ TEST_F(HeadlessInterface, ColumnsTakeTheirWidthsAtEveryScale)
     struct Case {
         float scale, display_width, left, right, reserve;
     };
-    for (const Case c : {Case{1.0f, 1600, 280, 320, 24}, Case{1.5f, 1600, 420, 480, 36}, Case{1.0f, 1280, 280, 320, 24}}) {
+    for (const Case c :
+         {Case{1.0f, 1600, 280, 320, 24}, Case{1.5f, 1600, 420, 480, 36}, Case{1.0f, 1280, 280, 320, 24}}) {
         SCOPED_TRACE(testing::Message() << c.scale << " " << c.display_width);
         TearDown();
         SetUp();

@@ -178,7 +178,8 @@ TEST_F(UiTest, SystemFactsAreFormattedAndShownLiterally)
     for (const char* expected : {"Vendor %s 100% Processor", "8C / 16T", "3.60 GHz", "48 KB", "1 MB", "N/A", "0 MB",
                                  "32768 MB", "Debian GNU/Linux 12 (bookworm) (6.1.0)", "bench-host"})
         EXPECT_NE(text.find(expected), std::string::npos) << expected;
-    const std::vector<std::string> labels = {"CPU", "Cores", "Freq", "L1", "L2", "L3", "GPU", "VRAM", "RAM", "OS", "PC"};
+    const std::vector<std::string> labels = {"CPU", "Cores", "Freq", "L1", "L2", "L3",
+                                             "GPU", "VRAM",  "RAM",  "OS", "PC"};
     std::size_t at = 0;
     for (const std::string& label : labels) {
         at = text.find(label, at);

@@ -25,8 +25,8 @@ void* create(std::int32_t w, std::int32_t h)
     return texture.data();
 }
 void release(void*) {}
-void update(void*, const std::uint8_t* image, std::int32_t image_width, std::int32_t x, std::int32_t y,
-            std::int32_t w, std::int32_t h)
+void update(void*, const std::uint8_t* image, std::int32_t image_width, std::int32_t x, std::int32_t y, std::int32_t w,
+            std::int32_t h)
 {
     for (std::int32_t row = y; row < y + h; ++row) {
         const std::size_t at = (static_cast<std::size_t>(row) * image_width + x) * 4;

@@ -44,7 +44,8 @@ TEST(HistoryTooltips, SayWhatTheNarrowColumnsLeaveOut)
     HistoryEntry single; // as a file with only a score and a type loads
     single.type = "single";
     single.score = 96;
-    EXPECT_EQ(history_row_tooltip(single), "Date: \nProcessor: \nType: Single-core\nScore: 96\nTime: 0.00 s\nThreads: 0");
+    EXPECT_EQ(history_row_tooltip(single),
+              "Date: \nProcessor: \nType: Single-core\nScore: 96\nTime: 0.00 s\nThreads: 0");
     EXPECT_EQ(chart_bar_tooltip(single), "Single-core 96\n");
 }
 
@@ -53,8 +54,8 @@ protected:
     // Delete buttons, newest row first.
     std::vector<Box> delete_buttons()
     {
-        return ui_test::larger_than(shapes_of_colour(*ui.frame(state), packed(ImVec4(0.4f, 0.1f, 0.1f, 1.0f))),
-                                    5.0f, 5.0f);
+        return ui_test::larger_than(shapes_of_colour(*ui.frame(state), packed(ImVec4(0.4f, 0.1f, 0.1f, 1.0f))), 5.0f,
+                                    5.0f);
     }
 
     // The test build's runner, recording beside itself into the window's history.

@@ -48,7 +48,8 @@ protected:
         D3D11_MAPPED_SUBRESOURCE mapped{};
         EXPECT_TRUE(SUCCEEDED(context->Map(staging, 0, D3D11_MAP_READ, 0, &mapped)));
         for (int y = 0; y < height; ++y) {
-            const auto* row = static_cast<const std::uint8_t*>(mapped.pData) + static_cast<std::size_t>(y) * mapped.RowPitch;
+            const auto* row =
+                static_cast<const std::uint8_t*>(mapped.pData) + static_cast<std::size_t>(y) * mapped.RowPitch;
             std::copy(row, row + width * 4, pixels.begin() + static_cast<std::ptrdiff_t>(y) * width * 4);
         }
         context->Unmap(staging, 0);

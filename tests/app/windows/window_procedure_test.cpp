@@ -90,11 +90,10 @@ TEST_F(WindowProcedure, NotesPressesAndActivityForThePacer)
         bool activity;
         bool down;
     } cases[] = {
-        {WM_LBUTTONDOWN, true, false, true}, {WM_LBUTTONUP, true, false, false},
-        {WM_RBUTTONDBLCLK, true, false, true}, {WM_KEYDOWN, true, false, true},
-        {WM_SYSKEYUP, true, false, false},   {WM_MOUSEMOVE, false, true, false},
-        {WM_MOUSEWHEEL, false, true, false}, {WM_PAINT, false, true, false},
-        {WM_SETFOCUS, false, true, false},   {WM_TIMER, false, false, false},
+        {WM_LBUTTONDOWN, true, false, true}, {WM_LBUTTONUP, true, false, false}, {WM_RBUTTONDBLCLK, true, false, true},
+        {WM_KEYDOWN, true, false, true},     {WM_SYSKEYUP, true, false, false},  {WM_MOUSEMOVE, false, true, false},
+        {WM_MOUSEWHEEL, false, true, false}, {WM_PAINT, false, true, false},     {WM_SETFOCUS, false, true, false},
+        {WM_TIMER, false, false, false},
     };
     for (const auto& c : cases) {
         window_procedure(nullptr, c.message, 0, 0);

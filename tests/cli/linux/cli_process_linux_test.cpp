@@ -56,10 +56,9 @@ TEST_F(CliRun, TheMultiCoreRunUsesTheProcessorsItMayAndSaysWhy)
     EXPECT_EQ(document["runs"][0]["type"], "single"); // one worker is a single-core run
     ASSERT_EQ(pinned_text.exit_code, 0) << pinned_text.err;
     const std::string machine_threads = std::to_string(machine["logical_threads"].get<int>());
-    for (const std::string& text : {"Usable       1 of " + machine_threads +
-                                       " hardware threads: processor affinity of this process",
-                                   std::string("Workers      3 workers share 1 usable processor\n"),
-                                   std::string("3 threads   load balance ")}) {
+    for (const std::string& text :
+         {"Usable       1 of " + machine_threads + " hardware threads: processor affinity of this process",
+          std::string("Workers      3 workers share 1 usable processor\n"), std::string("3 threads   load balance ")}) {
         EXPECT_NE(pinned_text.out.find(text), std::string::npos) << text << " missing in\n" << pinned_text.out;
     }
 }

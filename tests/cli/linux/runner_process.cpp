@@ -98,10 +98,10 @@ Process::Process(const fs::path& exe, const std::vector<std::string>& args, cons
 Process::Process(int pid, const fs::path& io) : handle_(pid), out_path_(io / "stdout"), err_path_(io / "stderr") {}
 
 Process::Process(Process&& other) noexcept
-    : handle_(std::exchange(other.handle_, 0)), out_path_(std::move(other.out_path_)),
+    : handle_(std::exchange(other.handle_, 0)),
+      out_path_(std::move(other.out_path_)),
       err_path_(std::move(other.err_path_))
-{
-}
+{}
 
 Process::~Process()
 {

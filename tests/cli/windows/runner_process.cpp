@@ -196,10 +196,10 @@ Process::Process(const fs::path& exe, const std::vector<std::string>& args, cons
 }
 
 Process::Process(Process&& other) noexcept
-    : handle_(std::exchange(other.handle_, 0)), out_path_(std::move(other.out_path_)),
+    : handle_(std::exchange(other.handle_, 0)),
+      out_path_(std::move(other.out_path_)),
       err_path_(std::move(other.err_path_))
-{
-}
+{}
 
 Process::~Process()
 {
@@ -219,7 +219,8 @@ bool Process::request_stop(Stop stop) const
 
 bool Process::ended_within(std::chrono::milliseconds timeout) const
 {
-    return handle_ != 0 && WaitForSingleObject(handle_of(handle_), static_cast<DWORD>(timeout.count())) == WAIT_OBJECT_0;
+    return handle_ != 0 &&
+           WaitForSingleObject(handle_of(handle_), static_cast<DWORD>(timeout.count())) == WAIT_OBJECT_0;
 }
 
 Finished Process::wait()
@@ -262,7 +263,10 @@ fs::path make_test_root()
 }
 
 // Relative to the test program, whatever drive letter the build has under Windows.
-fs::path built_program(const fs::path& configured) { return (test_program_directory() / configured).lexically_normal(); }
+fs::path built_program(const fs::path& configured)
+{
+    return (test_program_directory() / configured).lexically_normal();
+}
 
 // Where the runners would turn if their own folder could not be written.
 std::vector<std::string> user_folder_environment(const fs::path& user_data, const fs::path&)
@@ -305,11 +309,21 @@ std::vector<std::wstring> holder_arguments(Holder holder, const fs::path& histor
     const std::wstring seconds = std::to_wstring(hold.count() > 0 ? hold.count() : 86400);
     std::vector<std::wstring> args;
     switch (holder) {
-    case Holder::share_none: args = {L"hold", history.wstring(), L"none"}; break;
-    case Holder::share_read: args = {L"hold", history.wstring(), L"read"}; break;
-    case Holder::share_delete: args = {L"hold", history.wstring(), L"delete"}; break;
-    case Holder::lock: args = {L"lock", lock.wstring()}; break;
-    case Holder::saving: args = {L"lock", lock.wstring(), seconds, L"saving"}; break;
+    case Holder::share_none:
+        args = {L"hold", history.wstring(), L"none"};
+        break;
+    case Holder::share_read:
+        args = {L"hold", history.wstring(), L"read"};
+        break;
+    case Holder::share_delete:
+        args = {L"hold", history.wstring(), L"delete"};
+        break;
+    case Holder::lock:
+        args = {L"lock", lock.wstring()};
+        break;
+    case Holder::saving:
+        args = {L"lock", lock.wstring(), seconds, L"saving"};
+        break;
     }
     if (hold.count() > 0 && holder != Holder::saving) {
         args.push_back(seconds);

@@ -54,7 +54,8 @@ public:
     }
     Records& groups(const std::vector<std::uint64_t>& masks)
     {
-        std::vector<std::uint8_t> body(offsetof(GROUP_RELATIONSHIP, GroupInfo) + masks.size() * sizeof(PROCESSOR_GROUP_INFO));
+        std::vector<std::uint8_t> body(offsetof(GROUP_RELATIONSHIP, GroupInfo) +
+                                       masks.size() * sizeof(PROCESSOR_GROUP_INFO));
         const WORD count = static_cast<WORD>(masks.size());
         std::memcpy(body.data() + offsetof(GROUP_RELATIONSHIP, MaximumGroupCount), &count, sizeof count);
         std::memcpy(body.data() + offsetof(GROUP_RELATIONSHIP, ActiveGroupCount), &count, sizeof count);
@@ -73,7 +74,8 @@ private:
     Records& processor(LOGICAL_PROCESSOR_RELATIONSHIP kind, const std::vector<std::pair<WORD, std::uint64_t>>& masks,
                        BYTE flags, BYTE efficiency_class)
     {
-        std::vector<std::uint8_t> body(offsetof(PROCESSOR_RELATIONSHIP, GroupMask) + masks.size() * sizeof(GROUP_AFFINITY));
+        std::vector<std::uint8_t> body(offsetof(PROCESSOR_RELATIONSHIP, GroupMask) +
+                                       masks.size() * sizeof(GROUP_AFFINITY));
         body[offsetof(PROCESSOR_RELATIONSHIP, Flags)] = flags;
         body[offsetof(PROCESSOR_RELATIONSHIP, Flags) + 1] = efficiency_class;
         const WORD count = static_cast<WORD>(masks.size());
@@ -147,7 +149,8 @@ Records dual_socket_server()
     Records records;
     for (WORD socket = 0; socket < 2; ++socket) {
         const WORD first = static_cast<WORD>(3 * socket);
-        records.package({{first, all_64}, {static_cast<WORD>(first + 1), all_64}, {static_cast<WORD>(first + 2), all_64}});
+        records.package(
+            {{first, all_64}, {static_cast<WORD>(first + 1), all_64}, {static_cast<WORD>(first + 2), all_64}});
         for (WORD g = first; g < first + 3; ++g) {
             smt_cores(records, g, 32);
             records.numa_node(socket, g, all_64);
@@ -195,7 +198,16 @@ TEST(ProcessorRecords, MachinesOfEverySizeCountedAcrossTheirGroups)
     } cases[] = {
         {"one group of 16", desktop(), 1, 8, 16, 0, 0, 48 * 1024, 1280 * 1024, 32 << 20, {16}},
         {"64 cores, 128 threads, two groups", workstation(), 1, 64, 128, 0, 0, 0, 1 << 20, 32 << 20, {64, 64}},
-        {"2 x 96 cores with SMT, six groups", dual_socket_server(), 2, 192, 384, 0, 0, 0, 0, 0,
+        {"2 x 96 cores with SMT, six groups",
+         dual_socket_server(),
+         2,
+         192,
+         384,
+         0,
+         0,
+         0,
+         0,
+         0,
          {64, 64, 64, 64, 64, 64}},
         {"8 performance + 16 efficiency cores", hybrid(), 1, 24, 32, 8, 16, 32 * 1024, 4 << 20, 36 << 20, {32}},
     };
@@ -254,8 +266,7 @@ TEST(ProcessorRecords, ACutOrDamagedBufferEndsTheReadingCleanly)
 {
     const std::vector<std::uint8_t> whole = workstation().bytes();
     for (std::size_t cut : {std::size_t{0}, std::size_t{3}, whole.size() / 2, whole.size() - 1}) {
-        const ProcessorTopology topology =
-            read_processor_records(std::span<const std::uint8_t>(whole.data(), cut));
+        const ProcessorTopology topology = read_processor_records(std::span<const std::uint8_t>(whole.data(), cut));
         EXPECT_LE(topology.physical_cores, 64) << cut;
     }
     std::vector<std::uint8_t> damaged = whole;

@@ -40,8 +40,8 @@ TEST(ProbeSystemInfo, ArmMachines)
         {"neoverse-v1", "ARM Neoverse-V1", 8, 8, 0.0, "64 KB", "1 MB", "32 MB", 15570},
         // The fast cores first, their clock and their caches (cpu4's, not
         // cpu0's); the cluster tells apart cores whose numbers repeat.
-        {"big-little", "Radxa ROCK 5B (4x ARM Cortex-A76 + 4x ARM Cortex-A55)", 8, 8, 2.4, "64 KB", "512 KB",
-         "3 MB", 15728},
+        {"big-little", "Radxa ROCK 5B (4x ARM Cortex-A76 + 4x ARM Cortex-A55)", 8, 8, 2.4, "64 KB", "512 KB", "3 MB",
+         15728},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fixture);
@@ -82,13 +82,20 @@ TEST(ArmProcessor, CoreNamesFromTheTableElseTheNumbers)
         ArmCoreId id;
         const char* name;
     } cases[] = {
-        {{0x41, 0xd03}, "ARM Cortex-A53"},     {{0x41, 0xd05}, "ARM Cortex-A55"},
-        {{0x41, 0xd08}, "ARM Cortex-A72"},     {{0x41, 0xd0b}, "ARM Cortex-A76"},
-        {{0x41, 0xd41}, "ARM Cortex-A78"},     {{0x41, 0xd44}, "ARM Cortex-X1"},
-        {{0x41, 0xd0c}, "ARM Neoverse-N1"},    {{0x41, 0xd49}, "ARM Neoverse-N2"},
-        {{0x41, 0xd40}, "ARM Neoverse-V1"},    {{0x41, 0xd4f}, "ARM Neoverse-V2"},
-        {{0xc0, 0xac3}, "AmpereOne"},          {{0x61, 0x023}, "Apple M1 Firestorm"},
-        {{0x41, 0xfff}, "ARM part 0xfff"},     {{0x51, 0x00a}, "Qualcomm part 0x00a"},
+        {{0x41, 0xd03}, "ARM Cortex-A53"},
+        {{0x41, 0xd05}, "ARM Cortex-A55"},
+        {{0x41, 0xd08}, "ARM Cortex-A72"},
+        {{0x41, 0xd0b}, "ARM Cortex-A76"},
+        {{0x41, 0xd41}, "ARM Cortex-A78"},
+        {{0x41, 0xd44}, "ARM Cortex-X1"},
+        {{0x41, 0xd0c}, "ARM Neoverse-N1"},
+        {{0x41, 0xd49}, "ARM Neoverse-N2"},
+        {{0x41, 0xd40}, "ARM Neoverse-V1"},
+        {{0x41, 0xd4f}, "ARM Neoverse-V2"},
+        {{0xc0, 0xac3}, "AmpereOne"},
+        {{0x61, 0x023}, "Apple M1 Firestorm"},
+        {{0x41, 0xfff}, "ARM part 0xfff"},
+        {{0x51, 0x00a}, "Qualcomm part 0x00a"},
         {{0x12, 0x345}, "implementer 0x12 part 0x345"},
     };
     for (const auto& c : cases)

@@ -46,7 +46,7 @@ TEST(ProbeSystemInfo, TypicalDesktop)
     EXPECT_EQ(info.physical_cores, 2);
     EXPECT_EQ(info.logical_threads, 4);
     EXPECT_DOUBLE_EQ(info.clock_ghz, 3.6); // base frequency, not the 4.7 GHz maximum
-    EXPECT_EQ(info.l1_cache, "48 KB");      // the data cache, not the instruction cache listed after it
+    EXPECT_EQ(info.l1_cache, "48 KB");     // the data cache, not the instruction cache listed after it
     EXPECT_EQ(info.l2_cache, "1 MB");
     EXPECT_EQ(info.l3_cache, "24 MB");
     EXPECT_EQ(info.total_ram_mb, 32000u);
@@ -225,8 +225,7 @@ TEST(ProbeSystemInfo, ThisMachine)
               << "computer_name  \"" << info.computer_name << "\"\n";
     for (const std::string& cache : {info.l1_cache, info.l2_cache, info.l3_cache}) {
         const auto blank = cache.find(' ');
-        const bool sized = blank != std::string::npos && blank > 0 &&
-                           cache.find_first_not_of("0123456789") == blank &&
+        const bool sized = blank != std::string::npos && blank > 0 && cache.find_first_not_of("0123456789") == blank &&
                            (cache.substr(blank) == " KB" || cache.substr(blank) == " MB");
         EXPECT_TRUE(cache == "N/A" || sized) << cache;
     }

@@ -58,9 +58,9 @@ void write_value(const char* key_name, const char* value_name, const std::option
               ERROR_SUCCESS)
         << key_name;
     if (data) {
-        EXPECT_EQ(RegSetValueExA(key, value_name, 0, data->type, data->bytes.data(),
-                                 static_cast<DWORD>(data->bytes.size())),
-                  ERROR_SUCCESS)
+        EXPECT_EQ(
+            RegSetValueExA(key, value_name, 0, data->type, data->bytes.data(), static_cast<DWORD>(data->bytes.size())),
+            ERROR_SUCCESS)
             << value_name;
     } else {
         RegDeleteValueA(key, value_name);
@@ -184,8 +184,7 @@ TEST(WindowsProbe, ThisMachineAsItsOtherSourcesReportIt)
 
     for (const std::string& cache : {info.l1_cache, info.l2_cache, info.l3_cache}) {
         const auto blank = cache.find(' ');
-        const bool sized = blank != std::string::npos && blank > 0 &&
-                           cache.find_first_not_of("0123456789") == blank &&
+        const bool sized = blank != std::string::npos && blank > 0 && cache.find_first_not_of("0123456789") == blank &&
                            (cache.substr(blank) == " KB" || cache.substr(blank) == " MB");
         EXPECT_TRUE(cache == "N/A" || sized) << cache;
     }
@@ -199,8 +198,7 @@ TEST(WindowsProbe, ThisMachineAsItsOtherSourcesReportIt)
     OSVERSIONINFOW version{};
     version.dwOSVersionInfoSize = sizeof version;
     ASSERT_EQ(rtl_get_version(&version), 0);
-    EXPECT_NE(info.os_name.find("(Build " + std::to_string(version.dwBuildNumber)), std::string::npos)
-        << info.os_name;
+    EXPECT_NE(info.os_name.find("(Build " + std::to_string(version.dwBuildNumber)), std::string::npos) << info.os_name;
     EXPECT_NE(info.os_name.find("Windows"), std::string::npos) << info.os_name;
 
     ASSERT_FALSE(info.computer_name.empty());
