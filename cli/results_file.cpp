@@ -11,8 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "history/history_format.h"
 #include "platform/file_system.h"
+#include "history/history_format.h"
 
 namespace tessaron {
 namespace {

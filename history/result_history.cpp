@@ -1,7 +1,7 @@
 #include "history/result_history.h"
 
-#include "history/history_format.h"
 #include "platform/file_system.h"
+#include "history/history_format.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,7 +1,7 @@
 #include "app/font_files.h"
 
-#include <shlobj.h>
 #include <windows.h>
+#include <shlobj.h>
 
 #include <filesystem>
 #include <string>

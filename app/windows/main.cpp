@@ -3,9 +3,9 @@
 // tears everything down in order. A GUI program: no console, no messages;
 // exit code 1 when the window or the graphics device cannot be made.
 
+#include <windows.h>
 #include <d3d11.h>
 #include <dxgi.h>
-#include <windows.h>
 
 #include <chrono>
 #include <memory>

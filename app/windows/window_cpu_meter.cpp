@@ -1,7 +1,7 @@
 #include "app/window_cpu_meter.h"
 
-#include <tlhelp32.h>
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <unordered_map>
 #include <unordered_set>

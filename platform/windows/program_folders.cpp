@@ -1,7 +1,7 @@
 #include "platform/program_folders.h"
 
-#include <shlobj.h>
 #include <windows.h>
+#include <shlobj.h>
 
 #include <cstdlib>
 #include <string>

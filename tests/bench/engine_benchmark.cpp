@@ -4,8 +4,8 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdio>
 #include <ctime>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <thread>

@@ -1,8 +1,8 @@
 // The store on a real file system: what it writes when, and what it never loses.
 
+#include "platform/file_system.h"
 #include "history/history_format.h"
 #include "history/result_history.h"
-#include "platform/file_system.h"
 #include "tests/platform/test_support.h"
 
 #include <gtest/gtest.h>

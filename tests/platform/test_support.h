@@ -13,11 +13,11 @@
 #include <chrono>
 
 #include <cstdlib>
+#include <functional>
+#include <optional>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iterator>
-#include <optional>
 #include <random>
 #include <string>
 #include <system_error>

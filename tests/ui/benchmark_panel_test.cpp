@@ -6,8 +6,8 @@
 #include <thread>
 
 #include "bench/standard_workload.h"
-#include "platform/processors.h"
 #include "tests/ui/headless_ui.h"
+#include "platform/processors.h"
 #include "ui/benchmark_panel.h"
 #include "ui/render_preview.h"
 #include "ui/theme.h"

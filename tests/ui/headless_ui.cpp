@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <cfloat>
 #include <cmath>
-#include <cstdlib>
 #include <map>
+#include <cfloat>
+#include <cstdlib>
 #include <thread>
 
 #include <fcntl.h>

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 #include <stb_image.h>
 
-#include "app/icon/window_icon.h"
 #include "app/linux/gl_adapter.h"
+#include "app/icon/window_icon.h"
 
 namespace tessaron {
 namespace {

@@ -4,9 +4,9 @@
 // installer's check.
 // Usage: read_shortcut FILE.lnk
 
+#include <windows.h>
 #include <objbase.h>
 #include <shlobj.h>
-#include <windows.h>
 
 #include <cstdio>
 #include <string>

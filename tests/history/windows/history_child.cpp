@@ -10,8 +10,8 @@
 //   history_child save HISTORY N      says "saving", then appends runs with scores from N on for
 //                                     ever, dropping the oldest beyond 300 runs
 
-#include "history/result_history.h"
 #include "platform/file_system.h"
+#include "history/result_history.h"
 
 #include <windows.h>
 
