@@ -1,11 +1,12 @@
 #include "sysinfo/linux/machine_sources.h"
 
+#include "platform/processors.h"
+
 #include <sys/utsname.h>
 #include <unistd.h>
 
 #include <climits>
 #include <cstring>
-#include <thread>
 
 #if defined(__x86_64__)
 #include <cpuid.h>
@@ -55,7 +56,8 @@ LiveFacts read_live_facts()
     facts.cpuid_brand = cpuid_brand_string();
     facts.host_name = host_name();
     facts.kernel_release = kernel_release();
-    facts.hardware_threads = static_cast<std::int32_t>(std::thread::hardware_concurrency());
+    // Every online processor of the machine, whatever this process may use.
+    facts.hardware_threads = usable_processors().machine_threads;
     return facts;
 }
 
