@@ -119,8 +119,9 @@ std::vector<std::uint64_t> parse_cpu_list(std::string_view text)
         const auto last = dash == std::string_view::npos ? first : parse_unsigned(item.substr(dash + 1));
         if (!first || !last || *last < *first || *last - *first >= most || cpus.size() + (*last - *first) >= most)
             return {};
-        for (std::uint64_t cpu = *first; cpu <= *last; ++cpu)
-            cpus.push_back(cpu);
+        // Counted, not compared with last: a last of 2^64 - 1 would never be passed.
+        for (std::uint64_t offset = 0; offset <= *last - *first; ++offset)
+            cpus.push_back(*first + offset);
         if (item.size() == text.size())
             break;
         text.remove_prefix(item.size() + 1);

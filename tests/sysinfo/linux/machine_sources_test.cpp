@@ -140,6 +140,10 @@ TEST(ProcFiles, ProcessorListsAsTheKernelWritesThemAndDamaged)
     EXPECT_EQ(linux_sources::parse_cpu_list("0-3,8,10-11\n"), (List{0, 1, 2, 3, 8, 10, 11}));
     EXPECT_EQ(linux_sources::parse_cpu_list("5"), (List{5}));
     EXPECT_EQ(linux_sources::parse_cpu_list("3,1-2,2"), (List{1, 2, 3}));
+    // The largest number a list can hold ends its range like any other.
+    EXPECT_EQ(linux_sources::parse_cpu_list("18446744073709551614-18446744073709551615"),
+              (List{18446744073709551614u, 18446744073709551615u}));
+    EXPECT_EQ(linux_sources::parse_cpu_list("18446744073709551615"), (List{18446744073709551615u}));
     for (const char* damaged : {"", "\n", "3-1", "1-", "-4", "a-b", "1,,2", "0-99999999", "0-70000"})
         EXPECT_EQ(linux_sources::parse_cpu_list(damaged), List{}) << '"' << damaged << '"';
 }
