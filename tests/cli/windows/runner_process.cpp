@@ -112,8 +112,12 @@ private:
 
 BOOL WINAPI ignore_stop(DWORD) { return TRUE; }
 
-// Without a console of its own unless it is to share the caller's, which
-// console stop requests need. Its output goes to out and err.
+// Without any console unless it is to share the caller's, which console stop
+// requests need. A console of its own would be worse than none: Wine starts
+// a console host for it that inherits every inheritable handle the runner
+// has, out and err among them, and keeps them open for as long as that host
+// lives, which on a busy machine can outlast the test. Its output goes to
+// out and err.
 HANDLE start(const fs::path& exe, const std::vector<std::string>& args, const fs::path& cwd, HANDLE out, HANDLE err,
              bool share_console)
 {
@@ -129,7 +133,7 @@ HANDLE start(const fs::path& exe, const std::vector<std::string>& args, const fs
     startup.hStdOutput = out;
     startup.hStdError = err;
     PROCESS_INFORMATION created{};
-    const DWORD flags = share_console ? 0 : CREATE_NO_WINDOW;
+    const DWORD flags = share_console ? 0 : DETACHED_PROCESS;
     // Wine now and then fails a start with an internal error; the next try works.
     DWORD error = ERROR_INTERNAL_ERROR;
     for (int attempt = 0; attempt < 5 && error == ERROR_INTERNAL_ERROR; ++attempt) {

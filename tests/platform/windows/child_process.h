@@ -42,10 +42,12 @@ public:
         startup.hStdOutput = write_end;
         startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
         PROCESS_INFORMATION created{};
-        // Wine now and then fails a start with an internal error; the next try works.
+        // No console: Wine's host for one would inherit the pipe's write end
+        // and keep first_line() waiting after the child has gone. Wine now and
+        // then fails a start with an internal error; the next try works.
         DWORD error = ERROR_INTERNAL_ERROR;
         for (int attempt = 0; attempt < 5 && error == ERROR_INTERNAL_ERROR; ++attempt) {
-            error = CreateProcessW(child.c_str(), command_line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
+            error = CreateProcessW(child.c_str(), command_line.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS,
                                    nullptr, nullptr, &startup, &created)
                         ? ERROR_SUCCESS
                         : GetLastError();
