@@ -223,11 +223,12 @@ case "$platform:$check" in
   for _ in $(seq 100); do running_indicator_shown && break; sleep 0.1; done
   running_indicator_shown || fail "no running indicator after pressing Multi-Core"
   request_close
-  for _ in $(seq 50); do
-    window_shown || break
-    sleep 0.02
-  done
-  window_shown && fail "the window still shows 1 s after the close request"
+  # The run lasts minutes, so a window gone within seconds went at once: the
+  # close request's way through Wine's server to the program and back to the
+  # X server can take seconds by itself while every processor is busy.
+  closed_by=$(($(date +%s%N) + 5000000000))
+  while window_shown && [ "$(date +%s%N)" -lt "$closed_by" ]; do sleep 0.02; done
+  window_shown && fail "the window still shows 5 s after the close request"
   expect_clean_exit 110000
   ;;
 *:display)
