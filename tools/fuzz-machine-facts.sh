@@ -2,11 +2,16 @@
 # Fuzzes the parsers of the files that describe a Linux machine (/proc/cpuinfo,
 # processor lists, cache sizes, meminfo, os-release, the device tree's model,
 # MIDR, the cgroup membership and mount table, the CPU limit files) with
-# libFuzzer (clang): ./tools/fuzz-machine-facts.sh [seconds]
-# Not part of the build or of CI; findings land in build-fuzz-machine/ as crash-* files.
+# libFuzzer (clang): ./tools/fuzz-machine-facts.sh [seconds] [processes]
+# (more than one: that many fuzzing processes at once, sharing the corpus).
+# Not part of the build or of CI; findings land in build-fuzz-machine/ as
+# crash-*, oom-* and timeout-* files.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-300}"
+processes="${2:-1}"
+fork=()
+[ "$processes" -gt 1 ] && fork=(-fork="$processes")
 
 "$(dirname "$0")/install-packages.sh" clang libclang-rt-14-dev
 
@@ -18,5 +23,5 @@ clang++ -std=c++20 -g -O1 -ffp-contract=off -fsanitize=fuzzer,address,undefined 
   -o "$out/fuzz_machine_facts"
 
 cd "$out"
-./fuzz_machine_facts -max_total_time="$seconds" -max_len=8192 -print_final_stats=1 \
+./fuzz_machine_facts "${fork[@]}" -max_total_time="$seconds" -max_len=8192 -print_final_stats=1 \
   corpus ../tests/fixtures/machine-facts/seeds
