@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <regex>
 #include <thread>
 
 #include "bench/known_image.h"
@@ -117,8 +118,12 @@ TEST(StabilityTest, BothModesNameTheFaultyProcessorAndOnlyIt)
         }
         // The log names the processor at every error and in the verdict, which comes last.
         const std::string faulty_label = processor_label(state.plan(), state.processor_count() - 1);
-        const auto first_error = std::find_if(log.begin(), log.end(), [](const std::string& line) {
-            return line.rfind("[0:0", 0) == 0 && line.find("] ERROR: tile ") != std::string::npos;
+        // Its time since the start, minutes and seconds: core by core, the
+        // last processor's turn comes after every other's, seconds into the
+        // test on a machine of many processors or under an emulator.
+        const std::regex error_line(R"(^\[[0-9]+:[0-5][0-9]\] ERROR: tile )");
+        const auto first_error = std::find_if(log.begin(), log.end(), [&error_line](const std::string& line) {
+            return std::regex_search(line, error_line);
         });
         ASSERT_NE(first_error, log.end());
         EXPECT_NE(first_error->find(faulty_label), std::string::npos) << *first_error;
