@@ -345,6 +345,10 @@ void BenchmarkEngine::stability_worker(const KnownImage& known)
 
     // Core by core: every processor gets its turn in the first round, however
     // long that takes; later rounds end with the turn that passes the deadline.
+    // Turns end on a schedule counted from the start: the batch that takes a
+    // turn past its end shortens the next turn instead of delaying every later
+    // one, so a test whose round fits ends within a batch of its duration.
+    std::int64_t turns = 0;
     for (std::int64_t round = 1; !cancel_requested.load(); ++round) {
         state.round_.store(round, std::memory_order_relaxed);
         for (std::size_t processor = 0; processor < plan.processors.size(); ++processor) {
@@ -356,8 +360,9 @@ void BenchmarkEngine::stability_worker(const KnownImage& known)
                 continue;
             }
             state.current_.store(static_cast<std::int32_t>(processor), std::memory_order_relaxed);
-            const std::int64_t turn_begin = steady_now_ns();
-            const std::int64_t turn_end = turn_begin + static_cast<std::int64_t>(plan.turn_seconds * 1e9);
+            ++turns;
+            const std::int64_t turn_end =
+                stability_begin_ + static_cast<std::int64_t>(static_cast<double>(turns) * plan.turn_seconds * 1e9);
             do {
                 const std::int64_t batch_begin = steady_now_ns();
                 for (const std::int32_t index : plan.batch) {

@@ -188,6 +188,41 @@ TEST(StabilityTest, WithoutAFaultEveryTileChecksOut)
     EXPECT_EQ(grouped(999), "999");
 }
 
+// Tiles slowed to 100 ms each (eight to a batch) by a hook that finds no fault.
+bool slow_tile(std::uint32_t)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return false;
+}
+
+// Turns of a batch and a quarter: each turn ends a batch late, which must not
+// carry into the next. Two processors: timed from their turns, the test ran a
+// batch and a half over its duration; on a schedule, half a batch.
+TEST(StabilityTest, CoreByCoreEndsWithinABatchOfItsDuration)
+{
+    const UsableProcessors usable = usable_processors();
+    std::vector<LogicalProcessor> two = usable.permitted;
+    two.resize(std::min<std::size_t>(two.size(), 2));
+    const double batch_seconds = 8 * 0.1;
+    const double duration = 1.25 * batch_seconds * static_cast<double>(two.size());
+    StabilityPlan plan = plan_stability(StabilityMode::core_by_core, duration, test_workload(), test_image(),
+                                        make_usable_processors(usable.machine_threads, two, std::nullopt));
+    plan.fault = slow_tile;
+    BenchmarkEngine engine;
+    engine.start_stability(plan);
+    wait_until_ended(engine);
+
+    const StabilityState& state = engine.stability();
+    ASSERT_TRUE(state.round_seconds().has_value());
+    const double batch = *state.round_seconds() / static_cast<double>(two.size());
+    if (batch > plan.turn_seconds)
+        GTEST_SKIP() << "a batch took " << batch << " s here, longer than a turn";
+    ASSERT_TRUE(state.ended_seconds().has_value());
+    EXPECT_LE(*state.ended_seconds(), duration + batch) << "a batch took " << batch << " s";
+    for (std::size_t i = 0; i < state.processor_count(); ++i)
+        EXPECT_GT(state.tally(i).tiles, 0u) << i;
+}
+
 TEST(StabilityTest, CancelEndsATestWithoutEndPromptlyAndABenchmarkFollows)
 {
     for (const StabilityMode mode : {StabilityMode::all_cores, StabilityMode::core_by_core}) {
