@@ -55,7 +55,15 @@ TEST_F(StabilityPanelTest, AFaultyProcessorTurnsRedInTheGridItsTilesAreOutlinedA
     ui.click(state, find_button(packed(stability_button)).centre());
     ASSERT_TRUE(state.engine.running.load());
     ASSERT_TRUE(state.engine.stability_run());
-    ASSERT_TRUE(wait_until([&] { return state.engine.stability().error_count() > 0; }));
+    // Until the fault is found and every processor has checked a tile: on a
+    // busy machine some have not when the first wrong tile comes in.
+    ASSERT_TRUE(wait_until([&] {
+        const StabilityState& test = state.engine.stability();
+        for (std::size_t i = 0; i < test.processor_count(); ++i)
+            if (test.tally(i).tiles == 0)
+                return false;
+        return test.error_count() > 0;
+    }));
 
     ImDrawData* data = ui.frame(state);
     const std::size_t processors = state.engine.stability().processor_count();
