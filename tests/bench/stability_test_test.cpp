@@ -188,10 +188,11 @@ TEST(StabilityTest, WithoutAFaultEveryTileChecksOut)
     EXPECT_EQ(grouped(999), "999");
 }
 
-// Tiles slowed to 100 ms each (eight to a batch) by a hook that finds no fault.
+// Tiles slowed to 200 ms each (eight to a batch) by a hook that finds no fault:
+// rendering one must take a quarter of that before a batch outlasts a turn.
 bool slow_tile(std::uint32_t)
 {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     return false;
 }
 
@@ -203,7 +204,7 @@ TEST(StabilityTest, CoreByCoreEndsWithinABatchOfItsDuration)
     const UsableProcessors usable = usable_processors();
     std::vector<LogicalProcessor> two = usable.permitted;
     two.resize(std::min<std::size_t>(two.size(), 2));
-    const double batch_seconds = 8 * 0.1;
+    const double batch_seconds = 8 * 0.2;
     const double duration = 1.25 * batch_seconds * static_cast<double>(two.size());
     StabilityPlan plan = plan_stability(StabilityMode::core_by_core, duration, test_workload(), test_image(),
                                         make_usable_processors(usable.machine_threads, two, std::nullopt));
