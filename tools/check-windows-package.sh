@@ -147,7 +147,8 @@ done
 [ -e "$install" ] && fail "left in the installation folder: $(ls -A "$install")"
 [ -e "$shortcut" ] && fail "the Start menu shortcut is left"
 wine reg query "$key" /reg:64 >/dev/null 2>&1 && fail "the uninstall key is left"
-left=$(find "$WINEPREFIX/drive_c" -ipath '*tessaron*' | grep -v "^$results" || true)
+# Names, not whole paths: the prefix itself may lie below a folder named after the project.
+left=$(find "$WINEPREFIX/drive_c" -iname '*tessaron*' | grep -v "^$results" || true)
 [ -z "$left" ] || fail "left after removal: $left"
 [ "$(grep -c '"type"' "$results/history.json")" -eq 1 ] || fail "the results did not survive the removal"
 echo "removed; kept: $(cd "$results" && ls | paste -sd ' ')"
