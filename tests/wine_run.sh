@@ -13,6 +13,12 @@ shift
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=" # no .NET or browser engine to install
 unset DISPLAY WAYLAND_DISPLAY
+# The file is unlinked at once, so that nothing is left behind, even by a
+# test that CTest ends for its time.
 errors=$(mktemp)
-trap 'cat "$errors" >&2; rm -f "$errors"' EXIT
-wine "$@" 2>"$errors"
+exec 3>"$errors" 4<"$errors"
+rm -f "$errors"
+status=0
+wine "$@" 2>&3 3>&- 4<&- || status=$?
+cat <&4 >&2
+exit "$status"
