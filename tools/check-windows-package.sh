@@ -139,10 +139,15 @@ echo "window shown and closed; settings in $local_app_data\\Tessaron\\imgui.ini;
 
 echo "--- silent uninstall"
 wine "$install/Uninstall.exe" /S || fail "the uninstaller ended with status $?"
-# The uninstaller runs on from a copy of itself, so that it can delete itself.
-for _ in $(seq 300); do
-  [ -e "$install" ] || break
-  sleep 0.1
+# The uninstaller runs on from a copy of itself, so that it can delete itself,
+# and removes the folder, the shortcut and then the uninstall key: all three
+# are waited for, since the folder goes before the others.
+removed() {
+  [ ! -e "$install" ] && [ ! -e "$shortcut" ] && ! wine reg query "$key" /reg:64 >/dev/null 2>&1
+}
+for _ in $(seq 150); do
+  removed && break
+  sleep 0.2
 done
 [ -e "$install" ] && fail "left in the installation folder: $(ls -A "$install")"
 [ -e "$shortcut" ] && fail "the Start menu shortcut is left"
