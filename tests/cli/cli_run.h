@@ -145,6 +145,23 @@ protected:
         }
     }
 
+    // Waits until a stability test's log beside the runner has said text.
+    void wait_for_stability_log(const std::string& text) const
+    {
+        const auto said = [&] {
+            for (const auto& entry : std::filesystem::directory_iterator(root / "bin")) {
+                const std::string name = entry.path().filename().string();
+                if (name.starts_with("stability-") && read_file(entry.path()).find(text) != std::string::npos)
+                    return true;
+            }
+            return false;
+        };
+        const auto deadline = std::chrono::steady_clock::now() + process_timeout;
+        while (!said() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+
 #ifndef _WIN32
     // As an ordinary user, whom permissions bind: a root test run runs the
     // program as nobody, who must reach the test's folder.

@@ -146,7 +146,13 @@ TEST_F(CliRun, AStoppedStabilityTestEndsPromptlyWithWhatItFound)
         }
         Process process = start(test_workload_cli, {"--stability", "60", "--per-core"}, environment, true);
         wait_for_stderr(process, "tiles checked");
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        if (c.fault) {
+            // Stopped only once the wrong tile is found: a slow machine (an
+            // emulator among other tests) may not finish a tile for seconds.
+            wait_for_stability_log("ERROR: tile ");
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        }
         const auto sent = std::chrono::steady_clock::now();
         ASSERT_TRUE(process.request_stop(c.stop));
         const Finished finished = process.wait();
