@@ -136,30 +136,33 @@ protected:
         }
     }
 
+    // Waits, at most as long as a runner may take, until done() holds.
+    template <typename Done>
+    static void wait_until(Done done)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + process_timeout;
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+
     // Waits until the runner has said text on stderr.
     static void wait_for_stderr(const Process& process, const std::string& text)
     {
-        const auto deadline = std::chrono::steady_clock::now() + process_timeout;
-        while (process.stderr_so_far().find(text) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+        wait_until([&] { return process.stderr_so_far().find(text) != std::string::npos; });
     }
 
     // Waits until a stability test's log beside the runner has said text.
     void wait_for_stability_log(const std::string& text) const
     {
-        const auto said = [&] {
+        wait_until([&] {
             for (const auto& entry : std::filesystem::directory_iterator(root / "bin")) {
                 const std::string name = entry.path().filename().string();
                 if (name.starts_with("stability-") && read_file(entry.path()).find(text) != std::string::npos)
                     return true;
             }
             return false;
-        };
-        const auto deadline = std::chrono::steady_clock::now() + process_timeout;
-        while (!said() && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+        });
     }
 
 #ifndef _WIN32
