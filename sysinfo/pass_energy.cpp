@@ -33,6 +33,8 @@ PassEnergyResult pass_energy(const EnergyMeter& meter, const std::optional<Energ
     energy.joules = joules;
     energy.average_watts = joules / timed_seconds;
     energy.points_per_watt = score / energy.average_watts;
+    if (!std::isfinite(energy.points_per_watt))
+        return because(pass_too_short_for_energy);
     energy.domain = domain;
     energy.source = source;
     return energy;
