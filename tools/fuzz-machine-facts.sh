@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Fuzzes the parsers of the files that describe a Linux machine (/proc/cpuinfo,
 # processor lists, cache sizes, meminfo, os-release, the device tree's model,
-# MIDR, the cgroup membership and mount table, the CPU limit files) with
+# MIDR, the cgroup membership and mount table, the CPU limit files, the names
+# of powercap zones and hardware monitors' channels), of the Energy Meter
+# Interface's buffers, and the energy accumulator's arithmetic, with
 # libFuzzer (clang): ./tools/fuzz-machine-facts.sh [seconds] [processes]
 # (more than one: that many fuzzing processes at once, sharing the corpus).
 # Not part of the build or of CI; findings land in build-fuzz-machine/ as
@@ -19,7 +21,9 @@ out=build-fuzz-machine
 mkdir -p "$out/corpus"
 clang++ -std=c++20 -g -O1 -ffp-contract=off -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
   -I. sysinfo/system_info.cpp sysinfo/linux/proc_files.cpp sysinfo/linux/machine_sources.cpp \
-  sysinfo/linux/arm_processor.cpp platform/linux/cgroup.cpp platform/text_file.cpp tests/sysinfo/fuzz_machine_facts.cpp \
+  sysinfo/linux/arm_processor.cpp sysinfo/linux/energy_counters.cpp sysinfo/energy_meter.cpp \
+  sysinfo/energy_meter_interface.cpp sysinfo/energy_accumulator.cpp sysinfo/pass_energy.cpp \
+  platform/linux/cgroup.cpp platform/text_file.cpp tests/sysinfo/fuzz_machine_facts.cpp \
   -o "$out/fuzz_machine_facts"
 
 cd "$out"

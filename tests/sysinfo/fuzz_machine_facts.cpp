@@ -1,22 +1,34 @@
 // libFuzzer target for the parsers of the files that describe a Linux machine
-// (built and run by tools/fuzz-machine-facts.sh). Those files differ on every
-// distribution, kernel, container runtime and board, so each parser must
-// take any text without crashing, and a few must keep their promises: a
-// processor list is sorted and bounded, a CPU limit is above zero.
+// and of the Energy Meter Interface's buffers (built and run by
+// tools/fuzz-machine-facts.sh). Those files differ on every distribution,
+// kernel, container runtime and board, so each parser must take any text
+// without crashing, and a few must keep their promises: a processor list is
+// sorted and bounded, a CPU limit is above zero, an energy total never goes
+// down and a pass's points per watt is a finite number.
 //
 // The first byte of an input picks the parser; the rest is the file's text.
 // Parsers of two files take them split at the first zero byte.
 
 #include "platform/linux/cgroup.h"
+#include "sysinfo/energy_accumulator.h"
+#include "sysinfo/energy_meter_interface.h"
+#include "sysinfo/pass_energy.h"
 #include "sysinfo/linux/arm_processor.h"
+#include "sysinfo/linux/energy_counters.h"
 #include "sysinfo/linux/machine_sources.h"
 #include "sysinfo/linux/proc_files.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <set>
+#include <span>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -45,6 +57,70 @@ void check_limit(const std::optional<double>& limit)
         check(*limit > 0.0);
 }
 
+std::span<const std::uint8_t> bytes_of(std::string_view text)
+{
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+void check_channels(const std::optional<std::vector<emi::Channel>>& channels)
+{
+    if (!channels)
+        return;
+    std::set<std::string> counted;
+    const emi::ChannelChoice choice = emi::choose_channels(*channels, counted);
+    check(choice.read.size() == choice.counters.size() &&
+          choice.read.size() + choice.sub_domains.size() <= channels->size());
+}
+
+// Counters of the text's first byte's count, each with a range from the next
+// 8 bytes, read from the rest 8 bytes a value (in µJ, as energy_uj gives them)
+// and 2 bytes of milliseconds since the last reading: the totals never go down.
+void check_accumulator(std::string_view text)
+{
+    if (text.size() < 1)
+        return;
+    const std::size_t count = 1 + static_cast<std::uint8_t>(text[0]) % 4;
+    text.remove_prefix(1);
+    const auto take = [&text](std::size_t size) {
+        std::uint64_t value = 0;
+        const std::size_t n = std::min(size, text.size());
+        std::memcpy(&value, text.data(), n);
+        text.remove_prefix(n);
+        return value;
+    };
+    std::vector<EnergyCounter> counters(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint64_t range = take(8);
+        counters[i].domain = i % 3 == 2 ? EnergyDomain::platform : EnergyDomain::package;
+        counters[i].kind = range % 5 == 0 ? CounterKind::power : CounterKind::energy;
+        counters[i].wrap_joules = static_cast<double>(range >> 8) * 1e-6;
+    }
+    auto now = std::chrono::steady_clock::time_point{};
+    EnergyAccumulator accumulator(EnergyMeter(counters, {},
+                                              [&]() -> std::optional<std::vector<double>> {
+                                                  std::vector<double> values;
+                                                  for (std::size_t i = 0; i < count; ++i)
+                                                      values.push_back(static_cast<double>(take(8) >> 12) * 1e-6);
+                                                  return values;
+                                              }),
+                                  [&now] { return now; });
+    std::optional<EnergyReading> first;
+    double last = 0.0;
+    while (!text.empty()) {
+        now += std::chrono::milliseconds(take(2));
+        const std::optional<EnergyReading> reading = accumulator.read();
+        check(reading.has_value() && reading->package_joules.has_value());
+        check(std::isfinite(*reading->package_joules) && *reading->package_joules >= last);
+        last = *reading->package_joules;
+        if (!first)
+            first = reading;
+        const double seconds = std::chrono::duration<double>(reading->time - first->time).count();
+        const PassEnergyResult pass = pass_energy(accumulator.meter(), first, reading, seconds, 1000.0);
+        if (const auto* energy = std::get_if<PassEnergy>(&pass))
+            check(std::isfinite(energy->points_per_watt) && energy->points_per_watt > 0.0);
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -52,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0)
         return 0;
     const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
-    switch (data[0] % 12) {
+    switch (data[0] % 18) {
     case 0: {
         const auto blocks = linux_sources::parse_cpuinfo(text);
         linux_sources::cpuinfo_field(blocks, "model name");
@@ -100,6 +176,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check_limit(linux_cgroup::cpu_limit(nowhere, membership, mountinfo));
         break;
     }
+    case 12:
+        if (const auto zone = linux_sources::parse_powercap_zone_name(text)) {
+            check(!zone->type.empty() && !zone->place.empty());
+            linux_sources::powercap_domain(text, zone->place.size());
+        }
+        break;
+    case 13:
+        linux_sources::is_processor_energy_monitor(text);
+        linux_sources::hwmon_domain(text, text.size() % 2 == 0);
+        emi::channel_domain(text);
+        break;
+    case 14:
+        check_channels(emi::parse_metadata(emi::version_1, bytes_of(text)));
+        break;
+    case 15:
+        check_channels(emi::parse_metadata(emi::version_2, bytes_of(text)));
+        break;
+    case 16: {
+        const std::size_t count = text.empty() ? 0 : static_cast<std::uint8_t>(text[0]);
+        const auto measured =
+            emi::parse_measurement(bytes_of(text.substr(std::min<std::size_t>(1, text.size()))), count);
+        check(!measured || measured->size() == count);
+        break;
+    }
+    case 17:
+        check_accumulator(text);
+        break;
     }
     return 0;
 }
