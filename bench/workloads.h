@@ -45,4 +45,15 @@ constexpr Workload recorded_workload()
 #endif
 }
 
+// The workload the profile runs: the profile workload, or in the programs'
+// test builds their small standard one, so that a profile takes seconds.
+constexpr Workload profiled_workload()
+{
+#if defined(TESSARON_SMALL_STANDARD_WORKLOAD)
+    return test_workload;
+#else
+    return profile_workload;
+#endif
+}
+
 } // namespace tessaron
