@@ -33,8 +33,7 @@ TEST(ProfileScore, EachImagesWorkIsItsShareOfTheStandardsSamples)
         {known(480, 270, 16, 50), 1.0 / 128},
     };
     for (const auto& c : cases)
-        EXPECT_NEAR(work_ratio(c.image, standard) / c.samples_share, 1.0, 5e-4)
-            << c.image.name;
+        EXPECT_NEAR(work_ratio(c.image, standard) / c.samples_share, 1.0, 5e-4) << c.image.name;
     EXPECT_EQ(work_ratio(standard, standard), 1.0);
     // These tests are no test build of the programs: their profile is the profile workload.
     EXPECT_EQ(profile_work_ratio(), work_ratio(known(1920, 1080, 8, 50), standard));
