@@ -10,7 +10,7 @@
 #include "platform/linux/cgroup.h"
 #include "sysinfo/linux/arm_processor.h"
 #include "sysinfo/linux/machine_sources.h"
-#include "sysinfo/linux/proc_files.h"
+#include "platform/linux/proc_files.h"
 
 #include <algorithm>
 #include <cstdint>
