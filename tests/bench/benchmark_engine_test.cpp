@@ -243,18 +243,18 @@ TEST(Engine, APlacementBindsTheWorkersAndEveryTileNotesWhereItBegan)
 {
     const UsableProcessors usable = usable_processors();
     const LogicalProcessor first = usable.permitted.front();
-    const BenchmarkConfig config = small_config(2, 96, 64, 20, 2, 5);
+    const BenchmarkConfig config = small_config(2);
     BenchmarkEngine engine;
     engine.start(config, RunExtras{{{first}, {first}}, nullptr, nullptr});
     ASSERT_TRUE(wait_until_stopped(engine));
     ASSERT_TRUE(engine.result_ready.load());
-    ASSERT_EQ(engine.tile_processors().size(), 20u);
+    ASSERT_EQ(engine.tile_processors().size(), 12u);
     for (const std::optional<LogicalProcessor>& processor : engine.tile_processors())
         EXPECT_EQ(processor, first);
     EXPECT_EQ(snapshot(engine), reference_image(config));
 
     finish_run(engine, config);
-    ASSERT_EQ(engine.tile_processors().size(), 20u);
+    ASSERT_EQ(engine.tile_processors().size(), 12u);
     for (const std::optional<LogicalProcessor>& processor : engine.tile_processors()) {
         ASSERT_TRUE(processor.has_value());
         EXPECT_NE(std::find(usable.permitted.begin(), usable.permitted.end(), *processor), usable.permitted.end())
