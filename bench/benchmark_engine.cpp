@@ -111,6 +111,7 @@ bool BenchmarkEngine::launch(const BenchmarkConfig& config, Run run)
     const std::int32_t count = count_tiles(config);
     tile_progress_ = std::make_unique<std::atomic<TileProgress>[]>(static_cast<std::size_t>(count));
     tile_rays_.assign(static_cast<std::size_t>(count), 0);
+    tile_processors_.assign(static_cast<std::size_t>(count), std::nullopt);
 
     tiles_done.exchange(0);
     // Progress shown before the run thread gets going belongs to this run.
@@ -130,14 +131,14 @@ bool BenchmarkEngine::launch(const BenchmarkConfig& config, Run run)
     return true;
 }
 
-void BenchmarkEngine::start(BenchmarkConfig config)
+void BenchmarkEngine::start(BenchmarkConfig config, RunExtras extras)
 {
     if (running.load() || !within_limits(config)) {
         return;
     }
     config.thread_count = std::max<std::int32_t>(config.thread_count, 1);
     stability_run_.store(false);
-    launch(config, [this, config] { run_internal(config); });
+    launch(config, [this, config, extras = std::move(extras)]() mutable { run_internal(config, std::move(extras)); });
 }
 
 void BenchmarkEngine::start_stability(StabilityPlan plan)
@@ -212,13 +213,15 @@ std::int32_t BenchmarkEngine::prepare_run(const BenchmarkConfig& config)
     return count;
 }
 
-void BenchmarkEngine::run_internal(BenchmarkConfig config)
+void BenchmarkEngine::run_internal(BenchmarkConfig config, RunExtras extras)
 {
     const std::int32_t count = prepare_run(config);
     worker_busy_ = std::make_unique<WorkerBusy[]>(static_cast<std::size_t>(config.thread_count));
     // On a machine of several processor groups each worker is placed in one,
-    // so that the run uses them all.
-    std::vector<std::vector<LogicalProcessor>> placement = worker_placement(usable_processors(), config.thread_count);
+    // so that the run uses them all, unless the run brings its own placement.
+    std::vector<std::vector<LogicalProcessor>> placement =
+        extras.placement.empty() ? worker_placement(usable_processors(), config.thread_count)
+                                 : std::move(extras.placement);
 
     const std::int64_t begin = steady_now_ns();
     start_time.store(begin, std::memory_order_relaxed);
@@ -257,6 +260,7 @@ void BenchmarkEngine::render_tile_task(std::int32_t index, const BenchmarkConfig
     const auto slot = static_cast<std::size_t>(index);
     const Tile& tile = tiles[slot];
     tile_progress_[slot].store(TileProgress::rendering, std::memory_order_relaxed);
+    tile_processors_[slot] = current_processor();
     tile_rays_[slot] = render_tile(reinterpret_cast<std::uint8_t*>(framebuffer.data()), config.width, config.height,
                                    tile.x, tile.y, tile.width, tile.height, config.samples_per_pixel, config.max_depth,
                                    scene.camera, scene.world, tile_seed(static_cast<std::uint32_t>(index)));

@@ -2,14 +2,18 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "bench/benchmark_result.h"
 #include "bench/workloads.h"
+#include "platform/processors.h"
 #include "render/scene.h"
 
 namespace tessaron {
@@ -51,6 +55,17 @@ Tile tile_at(std::int32_t index, std::int32_t width, std::int32_t height, std::i
 // Seed of the tile at index in the row-major list, in 32-bit unsigned arithmetic.
 constexpr std::uint32_t tile_seed(std::uint32_t index) { return index * 7919u + 42u; }
 
+// What a run may carry beside its configuration. placement: worker i is
+// bound to the processors placement[i] names, where it has an entry that is
+// not empty (a profile's steps, one processor each); without one, the
+// workers are placed as a multi-core run's (spread over the processor
+// groups). before_timing and after_timing may be empty.
+struct RunExtras {
+    std::vector<std::vector<LogicalProcessor>> placement;
+    std::function<void()> before_timing;
+    std::function<void()> after_timing;
+};
+
 // Where a tile of the current run stands.
 enum class TileProgress : std::uint8_t { waiting, rendering, done };
 
@@ -67,7 +82,7 @@ public:
     // Does nothing while running, or for a configuration outside the limits
     // (tile size, size or samples below 1, or width * height * 4 not below
     // 2^31). A thread count below 1 runs on one worker.
-    void start(BenchmarkConfig config);
+    void start(BenchmarkConfig config, RunExtras extras = {});
     void cancel();
 
     // The other kind of run: a stability test of its plan (see
@@ -95,6 +110,10 @@ public:
     // Rays each tile of the last finished run traced (its work); valid once
     // the run has ended, 0 for tiles it did not render.
     std::uint64_t tile_rays(std::int32_t index) const { return tile_rays_[static_cast<std::size_t>(index)]; }
+    // The processor each tile of the last finished run began on, as its
+    // worker saw it at the tile's start; valid once the run has ended, none
+    // for tiles it did not render or where the system would not say.
+    std::span<const std::optional<LogicalProcessor>> tile_processors() const { return tile_processors_; }
 
     std::atomic<bool> running{false};
     std::atomic<bool> cancel_requested{false};
@@ -114,7 +133,7 @@ private:
     // for a workload outside the limits.
     template <typename Run>
     bool launch(const BenchmarkConfig& config, Run run);
-    void run_internal(BenchmarkConfig config);
+    void run_internal(BenchmarkConfig config, RunExtras extras);
     void render_tile_task(std::int32_t index, const BenchmarkConfig& config);
     // Builds the scene, the camera and the tile list for a run of config.
     std::int32_t prepare_run(const BenchmarkConfig& config);
@@ -129,7 +148,8 @@ private:
     std::vector<std::uint32_t> framebuffer;
     // Sized by start for the run's tiles, while no run is going.
     std::unique_ptr<std::atomic<TileProgress>[]> tile_progress_;
-    std::vector<std::uint64_t> tile_rays_; // each written by its own tile's task
+    std::vector<std::uint64_t> tile_rays_;                         // each written by its own tile's task
+    std::vector<std::optional<LogicalProcessor>> tile_processors_; // the same
     // Each worker's time spent in tile tasks during the current run, written
     // by that worker alone and read once the workers are joined; in blocks of
     // their own, as processors fetch cache lines in pairs.

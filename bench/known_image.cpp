@@ -8,10 +8,12 @@ namespace tessaron {
 extern const KnownImage known_image_standard;
 extern const KnownImage known_image_quick;
 extern const KnownImage known_image_test;
+extern const KnownImage known_image_profile;
 
 const KnownImage* find_known_image(const BenchmarkConfig& config)
 {
-    for (const KnownImage* known : {&known_image_standard, &known_image_quick, &known_image_test}) {
+    for (const KnownImage* known :
+         {&known_image_standard, &known_image_quick, &known_image_test, &known_image_profile}) {
         if (config.width == known->width && config.height == known->height &&
             config.samples_per_pixel == known->samples_per_pixel && config.max_depth == known->max_depth &&
             config.tile_size == known->tile_size)

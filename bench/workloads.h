@@ -22,6 +22,10 @@ inline constexpr Workload standard_workload{1920, 1080, 128, 50};
 inline constexpr Workload quick_workload{480, 270, 16, 50};
 // The standard workload of the programs' test builds, so that tests record a run in seconds.
 inline constexpr Workload test_workload{192, 108, 1, 4};
+// The profile's steps, which run it again and again at many thread counts: the
+// standard image and its 2040 tiles (so that the tail stays as short) at a
+// sixteenth of the samples. Never recorded in the history.
+inline constexpr Workload profile_workload{1920, 1080, 8, 50};
 // The tiles of every run, and of every known image's table.
 inline constexpr std::int32_t workload_tile_size = 32;
 
@@ -38,6 +42,17 @@ constexpr Workload recorded_workload()
     return test_workload;
 #else
     return standard_workload;
+#endif
+}
+
+// The workload the profile runs: the profile workload, or in the programs'
+// test builds their small standard one, so that a profile takes seconds.
+constexpr Workload profiled_workload()
+{
+#if defined(TESSARON_SMALL_STANDARD_WORKLOAD)
+    return test_workload;
+#else
+    return profile_workload;
 #endif
 }
 

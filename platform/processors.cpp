@@ -19,6 +19,41 @@ std::string thread_limit_name(ThreadLimit limit)
     return {};
 }
 
+std::string core_kind_name(CoreKind kind)
+{
+    switch (kind) {
+    case CoreKind::performance:
+        return "performance";
+    case CoreKind::efficiency:
+        return "efficiency";
+    case CoreKind::one_kind:
+        break;
+    }
+    return {};
+}
+
+std::int32_t CoreMap::core_of(const LogicalProcessor& processor) const
+{
+    for (std::size_t core = 0; core < cores.size(); ++core)
+        if (std::find(cores[core].threads.begin(), cores[core].threads.end(), processor) != cores[core].threads.end())
+            return static_cast<std::int32_t>(core);
+    return -1;
+}
+
+CoreKind CoreMap::kind_of(const LogicalProcessor& processor) const
+{
+    const std::int32_t core = core_of(processor);
+    return core >= 0 ? cores[static_cast<std::size_t>(core)].kind : CoreKind::one_kind;
+}
+
+bool CoreMap::hybrid() const
+{
+    const auto of_kind = [this](CoreKind kind) {
+        return std::any_of(cores.begin(), cores.end(), [kind](const PhysicalCore& core) { return core.kind == kind; });
+    };
+    return of_kind(CoreKind::performance) && of_kind(CoreKind::efficiency);
+}
+
 UsableProcessors make_usable_processors(std::int32_t machine_threads, std::vector<LogicalProcessor> permitted,
                                         std::optional<double> cpu_limit)
 {

@@ -87,6 +87,50 @@ std::vector<std::vector<LogicalProcessor>> worker_placement(const UsableProcesso
 // kernel's, on Windows counted across the groups in order.
 std::uint32_t processor_number(const LogicalProcessor& processor);
 
+// The kinds of core of a processor. Hybrid processors have fast and slow
+// cores: Windows tells them by each core's efficiency class (the highest
+// class the performance cores), Linux on x86-64 lists them under cpu_core and
+// cpu_atom, and on ARM by the clusters' capacities (big and little cores).
+enum class CoreKind : std::uint8_t {
+    one_kind, // every core of the processor is of one kind, or which is faster is not known
+    performance,
+    efficiency,
+};
+
+// "performance" or "efficiency"; empty for one kind.
+std::string core_kind_name(CoreKind kind);
+
+// One physical core and its hardware threads, which share it (its SMT
+// siblings; one thread on a core without SMT).
+struct PhysicalCore {
+    CoreKind kind = CoreKind::one_kind;
+    std::vector<LogicalProcessor> threads; // in group and number order
+};
+
+// Which logical processors share a core, and of which kind each core is:
+// for every processor of the machine, as far as the system tells.
+struct CoreMap {
+    // Numbered from 0 in the order of their package and their place in it
+    // (Linux), or as the system lists them (Windows).
+    std::vector<PhysicalCore> cores;
+
+    // The index of processor's core, or -1 where the map does not know it.
+    std::int32_t core_of(const LogicalProcessor& processor) const;
+    // one_kind where the map does not know it.
+    CoreKind kind_of(const LogicalProcessor& processor) const;
+    // Cores of both kinds.
+    bool hybrid() const;
+};
+
+// This machine's map: Linux reads it from sysfs (see linux/core_map.h),
+// Windows from its processor records. No cores when the system tells none.
+CoreMap core_map();
+
+// The processor the calling thread runs on at this instant, as cheaply as
+// the system tells it (one instruction or call, no allocation); none when it
+// will not say. The thread may be elsewhere by the time it is used.
+std::optional<LogicalProcessor> current_processor();
+
 // The processors the calling thread may run on now; empty when the system
 // will not say.
 std::vector<LogicalProcessor> current_thread_processors();

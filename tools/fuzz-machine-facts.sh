@@ -20,10 +20,11 @@ fork=()
 out=build-fuzz-machine
 mkdir -p "$out/corpus"
 clang++ -std=c++20 -g -O1 -ffp-contract=off -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-  -I. sysinfo/system_info.cpp sysinfo/linux/proc_files.cpp sysinfo/linux/machine_sources.cpp \
-  sysinfo/linux/arm_processor.cpp sysinfo/linux/energy_counters.cpp sysinfo/energy_meter.cpp \
-  sysinfo/energy_meter_interface.cpp sysinfo/energy_accumulator.cpp sysinfo/pass_energy.cpp \
-  platform/linux/cgroup.cpp platform/text_file.cpp tests/sysinfo/fuzz_machine_facts.cpp \
+  -I. sysinfo/system_info.cpp sysinfo/linux/machine_sources.cpp sysinfo/linux/arm_processor.cpp \
+  sysinfo/linux/energy_counters.cpp sysinfo/energy_meter.cpp sysinfo/energy_meter_interface.cpp \
+  sysinfo/energy_accumulator.cpp sysinfo/pass_energy.cpp \
+  platform/processors.cpp platform/linux/processors.cpp platform/linux/proc_files.cpp platform/linux/arm_cores.cpp \
+  platform/linux/core_map.cpp platform/linux/cgroup.cpp platform/text_file.cpp tests/sysinfo/fuzz_machine_facts.cpp \
   -o "$out/fuzz_machine_facts"
 
 cd "$out"

@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "platform/linux/cgroup.h"
+#include "platform/linux/core_map.h"
 
 namespace tessaron {
 namespace {
@@ -74,6 +75,16 @@ UsableProcessors usable_processors()
 }
 
 std::uint32_t processor_number(const LogicalProcessor& processor) { return processor.number; }
+
+CoreMap core_map() { return linux_sources::read_core_map("/"); }
+
+std::optional<LogicalProcessor> current_processor()
+{
+    const int cpu = sched_getcpu();
+    if (cpu < 0)
+        return std::nullopt;
+    return LogicalProcessor{0, static_cast<std::uint32_t>(cpu)};
+}
 
 const char* cpu_limit_holder() { return "container"; }
 

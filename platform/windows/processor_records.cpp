@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstring>
@@ -58,8 +59,11 @@ ProcessorTopology read_processor_records(std::span<const std::uint8_t> buffer)
         case RelationProcessorCore: {
             ++topology.physical_cores;
             // The efficiency class follows the flags; older headers call it reserved.
-            classes.insert(field_at<BYTE>(record, union_offset + offsetof(PROCESSOR_RELATIONSHIP, Flags) + 1));
-            for (const ProcessorTopology::Core& mask : group_masks_of(record)) {
+            const auto efficiency_class =
+                field_at<BYTE>(record, union_offset + offsetof(PROCESSOR_RELATIONSHIP, Flags) + 1);
+            classes.insert(efficiency_class);
+            for (ProcessorTopology::Core mask : group_masks_of(record)) {
+                mask.efficiency_class = efficiency_class;
                 topology.cores.push_back(mask);
                 threads_of_cores += std::popcount(mask.mask);
             }
@@ -110,6 +114,26 @@ ProcessorTopology read_processor_records(std::span<const std::uint8_t> buffer)
         topology.efficiency_cores = topology.physical_cores - topology.performance_cores;
     }
     return topology;
+}
+
+CoreMap core_map_of(const ProcessorTopology& topology)
+{
+    CoreMap map;
+    const bool hybrid = topology.performance_cores > 0 && topology.efficiency_cores > 0;
+    std::uint8_t highest = 0;
+    for (const ProcessorTopology::Core& core : topology.cores)
+        highest = std::max(highest, core.efficiency_class);
+    for (const ProcessorTopology::Core& core : topology.cores) {
+        PhysicalCore physical;
+        if (hybrid)
+            physical.kind = core.efficiency_class == highest ? CoreKind::performance : CoreKind::efficiency;
+        for (std::uint32_t bit = 0; bit < 64; ++bit)
+            if (core.mask & (std::uint64_t{1} << bit))
+                physical.threads.push_back({core.group, bit});
+        if (!physical.threads.empty())
+            map.cores.push_back(std::move(physical));
+    }
+    return map;
 }
 
 std::vector<std::uint8_t> query_processor_records()

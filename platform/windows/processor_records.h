@@ -10,6 +10,8 @@
 #include <span>
 #include <vector>
 
+#include "platform/processors.h"
+
 namespace tessaron {
 
 struct ProcessorTopology {
@@ -28,10 +30,12 @@ struct ProcessorTopology {
     std::uint64_t l3_cache = 0;
     // The active processors of each group, one bit each.
     std::vector<std::uint64_t> group_masks;
-    // Each core's processors: its group and their bits, in the order listed.
+    // Each core's processors: its group and their bits, and its efficiency
+    // class (higher is faster), in the order listed.
     struct Core {
         std::uint16_t group = 0;
         std::uint64_t mask = 0;
+        std::uint8_t efficiency_class = 0;
     };
     std::vector<Core> cores;
 };
@@ -39,6 +43,11 @@ struct ProcessorTopology {
 // Reads a buffer of variable-sized records; a record that does not fit in
 // what is left of the buffer ends the reading.
 ProcessorTopology read_processor_records(std::span<const std::uint8_t> buffer);
+
+// The cores of the records in the order listed, each with its processors;
+// where the cores are of more than one efficiency class, those of the
+// highest class are the performance cores, the others the efficiency cores.
+CoreMap core_map_of(const ProcessorTopology& topology);
 
 // This machine's records; empty when the system gives none.
 std::vector<std::uint8_t> query_processor_records();

@@ -112,6 +112,15 @@ std::uint32_t processor_number(const LogicalProcessor& processor)
 
 const char* cpu_limit_holder() { return "job"; }
 
+CoreMap core_map() { return core_map_of(read_processor_records(query_processor_records())); }
+
+std::optional<LogicalProcessor> current_processor()
+{
+    PROCESSOR_NUMBER number{};
+    GetCurrentProcessorNumberEx(&number);
+    return LogicalProcessor{number.Group, number.Number};
+}
+
 std::vector<LogicalProcessor> current_thread_processors()
 {
     GROUP_AFFINITY affinity{};

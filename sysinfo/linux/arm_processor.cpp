@@ -1,7 +1,6 @@
 #include "sysinfo/linux/arm_processor.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 
 namespace tessaron::linux_sources {
@@ -111,21 +110,6 @@ std::string hex(std::uint32_t value, int digits)
     return text;
 }
 
-// "0x41" as /proc/cpuinfo shows the implementer and part, "0x00000000410fd083"
-// as midr_el1 shows the whole register: hexadecimal, always with its "0x".
-std::optional<std::uint64_t> parse_hex(std::string_view text)
-{
-    text = trim(text);
-    if (text.size() < 3 || text.substr(0, 2) != "0x")
-        return std::nullopt;
-    text.remove_prefix(2);
-    std::uint64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
-    if (error != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
-}
-
 // "Raspberry Pi 4 Model B Rev 1.1" names the board; its revision is no fact
 // about the processor.
 std::string without_revision(std::string name)
@@ -136,50 +120,7 @@ std::string without_revision(std::string name)
     return name;
 }
 
-struct CpuCore {
-    std::uint64_t cpu;
-    ArmCoreId id;
-};
-
-std::vector<CpuCore> cores_from_midr(const fs::path& root)
-{
-    std::vector<CpuCore> found;
-    for (const auto& [number, cpu] : numbered_entries(below(root, "sys/devices/system/cpu"), "cpu"))
-        if (const auto id = parse_midr(read_value(cpu / "regs" / "identification" / "midr_el1")))
-            found.push_back({number, *id});
-    return found;
-}
-
-std::vector<CpuCore> cores_from_cpuinfo(const std::vector<CpuinfoBlock>& cpuinfo)
-{
-    std::vector<CpuCore> found;
-    for (const CpuinfoBlock& block : cpuinfo) {
-        const auto implementer = block.find("CPU implementer");
-        const auto part = block.find("CPU part");
-        if (implementer == block.end() || part == block.end())
-            continue;
-        const auto implementer_code = parse_hex(implementer->second);
-        const auto part_code = parse_hex(part->second);
-        if (!implementer_code || !part_code || *implementer_code > 0xff || *part_code > 0xfff)
-            continue;
-        // Blocks without a processor number are taken to follow the last one.
-        std::uint64_t cpu = found.empty() ? 0 : found.back().cpu + 1;
-        if (const auto processor = block.find("processor"); processor != block.end())
-            cpu = parse_unsigned(processor->second).value_or(cpu);
-        found.push_back({cpu, {static_cast<std::uint32_t>(*implementer_code), static_cast<std::uint32_t>(*part_code)}});
-    }
-    return found;
-}
-
 } // namespace
-
-std::optional<ArmCoreId> parse_midr(std::string_view text)
-{
-    const auto value = parse_hex(text);
-    if (!value)
-        return std::nullopt;
-    return ArmCoreId{static_cast<std::uint32_t>(*value >> 24) & 0xff, static_cast<std::uint32_t>(*value >> 4) & 0xfff};
-}
 
 bool is_known_arm_core(ArmCoreId id) { return table_name(id) != nullptr; }
 
@@ -192,31 +133,6 @@ std::string arm_core_name(ArmCoreId id)
         if (implementer.code == id.implementer)
             return std::string(implementer.name) + " " + part;
     return "implementer " + hex(id.implementer, 2) + " " + part;
-}
-
-std::vector<ArmCoreKind> arm_core_kinds(const fs::path& root, const std::vector<CpuinfoBlock>& cpuinfo)
-{
-    std::vector<CpuCore> found = cores_from_midr(root);
-    if (found.empty())
-        found = cores_from_cpuinfo(cpuinfo);
-
-    const fs::path cpus = below(root, "sys/devices/system/cpu");
-    std::vector<ArmCoreKind> kinds;
-    for (const CpuCore& core : found) {
-        const fs::path cpu = cpus / ("cpu" + std::to_string(core.cpu));
-        const std::uint64_t capacity = parse_unsigned(read_value(cpu / "cpu_capacity")).value_or(0);
-        auto kind = std::find_if(kinds.begin(), kinds.end(), [&](const ArmCoreKind& k) { return k.id == core.id; });
-        if (kind == kinds.end()) {
-            kinds.push_back({core.id, 0, core.cpu, 0});
-            kind = kinds.end() - 1;
-        }
-        ++kind->count;
-        kind->first_cpu = std::min(kind->first_cpu, core.cpu);
-        kind->capacity = std::max(kind->capacity, capacity);
-    }
-    std::stable_sort(kinds.begin(), kinds.end(),
-                     [](const ArmCoreKind& a, const ArmCoreKind& b) { return a.capacity > b.capacity; });
-    return kinds;
 }
 
 std::string board_model(std::string_view device_tree_text)

@@ -1,6 +1,6 @@
 #include "sysinfo/linux/energy_counters.h"
 
-#include "sysinfo/linux/proc_files.h"
+#include "platform/linux/proc_files.h"
 
 #include <fcntl.h>
 #include <unistd.h>

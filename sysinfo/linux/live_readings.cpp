@@ -9,7 +9,7 @@
 #include <system_error>
 #include <vector>
 
-#include "sysinfo/linux/proc_files.h"
+#include "platform/linux/proc_files.h"
 
 namespace tessaron {
 

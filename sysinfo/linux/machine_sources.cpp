@@ -1,6 +1,7 @@
 #include "sysinfo/linux/machine_sources.h"
+#include "platform/linux/core_map.h"
+#include "platform/linux/proc_files.h"
 #include "sysinfo/linux/arm_processor.h"
-#include "sysinfo/linux/proc_files.h"
 
 #include <algorithm>
 #include <map>
@@ -9,7 +10,6 @@
 #include <sstream>
 #include <string_view>
 #include <system_error>
-#include <tuple>
 #include <utility>
 
 namespace tessaron::linux_sources {
@@ -18,29 +18,6 @@ namespace fs = std::filesystem;
 namespace {
 
 bool blank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
-
-// A core is told apart by its package, its cluster and its number: on ARM
-// machines the numbers start again in every cluster of a package.
-struct CoreKey {
-    std::string package;
-    std::string cluster;
-    std::string core;
-    friend auto operator<=>(const CoreKey&, const CoreKey&) = default;
-};
-
-// Each processor's core as sysfs shows its topology, by processor number.
-std::map<std::uint64_t, CoreKey> processor_core_keys(const fs::path& root)
-{
-    std::map<std::uint64_t, CoreKey> cores;
-    for (const auto& [number, cpu] : numbered_entries(below(root, "sys/devices/system/cpu"), "cpu")) {
-        const fs::path topology = cpu / "topology";
-        std::string core = read_value(topology / "core_id");
-        if (!core.empty())
-            cores[number] = {read_value(topology / "physical_package_id"), read_value(topology / "cluster_id"),
-                             std::move(core)};
-    }
-    return cores;
-}
 
 // Physical cores and packages, from sysfs or else from /proc/cpuinfo.
 void count_cores(const std::map<std::uint64_t, CoreKey>& processors, const std::vector<CpuinfoBlock>& cpuinfo,
@@ -64,34 +41,13 @@ void count_cores(const std::map<std::uint64_t, CoreKey>& processors, const std::
     info.packages = static_cast<std::int32_t>(packages.size());
 }
 
-// Hybrid x86 processors list the processors of their two kinds apart, the
-// performance cores' under cpu_core and the efficiency cores' under cpu_atom.
-void count_hybrid_cores(const fs::path& root, const std::map<std::uint64_t, CoreKey>& processors, SystemInfo& info)
+// Processors with cores of two kinds: how many of each, as the map tells them.
+void count_core_kinds(const CoreMap& map, SystemInfo& info)
 {
-    const auto cores_listed = [&](std::string_view file) {
-        std::set<CoreKey> cores;
-        for (const std::uint64_t cpu : parse_cpu_list(read_value(below(root, file))))
-            if (const auto it = processors.find(cpu); it != processors.end())
-                cores.insert(it->second);
-        return static_cast<std::int32_t>(cores.size());
-    };
-    const std::int32_t performance = cores_listed("sys/devices/cpu_core/cpus");
-    const std::int32_t efficiency = cores_listed("sys/devices/cpu_atom/cpus");
-    if (performance > 0 && efficiency > 0) {
-        info.performance_cores = performance;
-        info.efficiency_cores = efficiency;
-    }
-}
-
-// ARM's big and little cores: the kinds with the highest capacity are the
-// performance cores. Where the kernel shows no capacity, which is faster is
-// not known.
-void count_arm_core_kinds(const std::vector<ArmCoreKind>& kinds, SystemInfo& info)
-{
-    if (kinds.size() < 2 || kinds.front().capacity == 0 || kinds.front().capacity == kinds.back().capacity)
+    if (!map.hybrid())
         return;
-    for (const ArmCoreKind& kind : kinds)
-        (kind.capacity == kinds.front().capacity ? info.performance_cores : info.efficiency_cores) += kind.count;
+    for (const PhysicalCore& core : map.cores)
+        ++(core.kind == CoreKind::performance ? info.performance_cores : info.efficiency_cores);
 }
 
 std::int32_t count_logical_threads(std::int32_t live_count, const std::vector<CpuinfoBlock>& cpuinfo)
@@ -257,26 +213,14 @@ void probe_graphics_adapter(SystemInfo& info, const std::vector<GraphicsAdapter>
 
 std::vector<std::int32_t> processor_cores(const fs::path& root)
 {
-    const std::map<std::uint64_t, CoreKey> processors = processor_core_keys(root);
-    // In the order of the numbers in the keys, not of their text: core 10 after core 9.
-    const auto number = [](const std::string& text) { return parse_unsigned(text).value_or(0); };
-    const auto before = [&](const CoreKey& a, const CoreKey& b) {
-        return std::tuple(number(a.package), number(a.cluster), number(a.core), a) <
-               std::tuple(number(b.package), number(b.cluster), number(b.core), b);
-    };
-    std::vector<CoreKey> keys;
-    for (const auto& [cpu, key] : processors)
-        keys.push_back(key);
-    std::sort(keys.begin(), keys.end(), before);
-    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    const CoreMap map = read_core_map(root);
     std::vector<std::int32_t> cores;
-    for (const auto& [cpu, key] : processors) {
-        if (cpu >= (1u << 16))
-            continue;
-        if (cores.size() <= cpu)
-            cores.resize(cpu + 1, -1);
-        const auto it = std::lower_bound(keys.begin(), keys.end(), key, before);
-        cores[cpu] = static_cast<std::int32_t>(it - keys.begin());
+    for (std::size_t core = 0; core < map.cores.size(); ++core) {
+        for (const LogicalProcessor& processor : map.cores[core].threads) {
+            if (cores.size() <= processor.number)
+                cores.resize(processor.number + 1, -1);
+            cores[processor.number] = static_cast<std::int32_t>(core);
+        }
     }
     return cores;
 }
@@ -292,8 +236,7 @@ SystemInfo probe_system_info(const fs::path& root, const LiveFacts& live)
     info.clock_ghz = nominal_clock_ghz(root, cpuinfo);
     // Where cores of two kinds differ, the caches of the kind named first.
     const std::vector<ArmCoreKind> arm_kinds = arm_core_kinds(root, cpuinfo);
-    count_hybrid_cores(root, processors, info);
-    count_arm_core_kinds(arm_kinds, info);
+    count_core_kinds(read_core_map(root), info);
     read_caches(root, arm_kinds.empty() ? 0 : arm_kinds.front().first_cpu, info);
     info.total_ram_mb = total_ram_mb(root);
     info.os_name = os_name(root, live.kernel_release);

@@ -117,14 +117,14 @@ std::vector<std::int32_t> probe_processor_cores()
         first_of_group.push_back(next);
         next += static_cast<std::uint32_t>(std::popcount(mask));
     }
+    const CoreMap map = core_map_of(topology);
     std::vector<std::int32_t> cores(next, -1);
-    for (std::size_t core = 0; core < topology.cores.size(); ++core) {
-        const ProcessorTopology::Core& record = topology.cores[core];
-        if (record.group >= first_of_group.size())
-            continue;
-        for (std::uint32_t bit = 0; bit < 64; ++bit) {
-            const std::uint32_t number = first_of_group[record.group] + bit;
-            if ((record.mask & (std::uint64_t{1} << bit)) && number < cores.size())
+    for (std::size_t core = 0; core < map.cores.size(); ++core) {
+        for (const LogicalProcessor& processor : map.cores[core].threads) {
+            if (processor.group >= first_of_group.size())
+                continue;
+            const std::uint32_t number = first_of_group[processor.group] + processor.number;
+            if (number < cores.size())
                 cores[number] = static_cast<std::int32_t>(core);
         }
     }

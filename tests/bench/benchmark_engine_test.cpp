@@ -2,14 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <random>
 #include <thread>
 #include <vector>
 
+#include "platform/processors.h"
 #include "render/camera.h"
 #include "render/scene.h"
 
@@ -230,6 +233,32 @@ TEST(Engine, FinishedRunLeavesResultAndTheReferenceImage)
         EXPECT_LE(engine.result.load_balance, 1.0) << c.threads;
         // Byte-identical whatever the number of workers, and to one thread rendering every tile.
         EXPECT_EQ(snapshot(engine), reference) << c.threads << " workers";
+    }
+}
+
+// Workers bound by the run's placement, both to one processor: every tile
+// notes that it began there, and the image is the same. Unbound, every tile
+// notes one of the processors the process may use.
+TEST(Engine, APlacementBindsTheWorkersAndEveryTileNotesWhereItBegan)
+{
+    const UsableProcessors usable = usable_processors();
+    const LogicalProcessor first = usable.permitted.front();
+    const BenchmarkConfig config = small_config(2);
+    BenchmarkEngine engine;
+    engine.start(config, RunExtras{{{first}, {first}}, nullptr, nullptr});
+    ASSERT_TRUE(wait_until_stopped(engine));
+    ASSERT_TRUE(engine.result_ready.load());
+    ASSERT_EQ(engine.tile_processors().size(), 12u);
+    for (const std::optional<LogicalProcessor>& processor : engine.tile_processors())
+        EXPECT_EQ(processor, first);
+    EXPECT_EQ(snapshot(engine), reference_image(config));
+
+    finish_run(engine, config);
+    ASSERT_EQ(engine.tile_processors().size(), 12u);
+    for (const std::optional<LogicalProcessor>& processor : engine.tile_processors()) {
+        ASSERT_TRUE(processor.has_value());
+        EXPECT_NE(std::find(usable.permitted.begin(), usable.permitted.end(), *processor), usable.permitted.end())
+            << processor->group << ":" << processor->number;
     }
 }
 

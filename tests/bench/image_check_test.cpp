@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <iterator>
+#include <numeric>
 #include <thread>
 #include <vector>
 
@@ -48,8 +51,8 @@ TEST(KnownImages, EachWorkloadIsFoundWhateverItsThreadCount)
         std::int32_t width, height, samples, depth;
         const char* name;
     };
-    for (const Case& c :
-         {Case{1920, 1080, 128, 50, "standard"}, Case{480, 270, 16, 50, "quick"}, Case{192, 108, 1, 4, "test"}}) {
+    for (const Case& c : {Case{1920, 1080, 128, 50, "standard"}, Case{480, 270, 16, 50, "quick"},
+                          Case{192, 108, 1, 4, "test"}, Case{1920, 1080, 8, 50, "profile"}}) {
         for (const std::int32_t threads : {1, 7}) {
             BenchmarkConfig config = test_workload(threads);
             config.width = c.width;
@@ -70,42 +73,75 @@ TEST(KnownImages, EachWorkloadIsFoundWhateverItsThreadCount)
     EXPECT_EQ(find_known_image(other), nullptr);
 }
 
-// The whole standard image takes minutes on many cores, hours on an emulator;
-// three of its tiles at the full 128 samples and 50 bounces follow the long
-// paths through glass and metal that the small images cut short: the middle
-// of the glass sphere, the metal one's reflection of the floor, and a tile of
-// the clipped bottom row through a small glass sphere.
-TEST(KnownImages, SampledTilesOfTheStandardImageAreTheKnownOnes)
+// Renders the tiles of a known image at these indices, a few at a time, and
+// checks each one's fingerprint and work against the image's table.
+void expect_known_tiles(const KnownImage& known, const std::vector<std::int32_t>& indices)
 {
-    const BenchmarkConfig config;
-    const KnownImage& known = *find_known_image(config);
-    ASSERT_STREQ(known.name, "standard");
     Scene scene = build_benchmark_scene();
     scene.camera.image_width = known.width;
     scene.camera.image_height = known.height;
     scene.camera.initialise();
     std::vector<std::uint8_t> image(static_cast<std::size_t>(known.width) * known.height * 4);
-
-    constexpr std::int32_t sampled[] = {566, 1116, 1991};
-    std::uint64_t rays[std::size(sampled)] = {};
+    std::vector<std::uint64_t> rays(indices.size(), 0);
+    std::atomic<std::size_t> next{0};
     {
         std::vector<std::jthread> workers;
-        for (std::size_t i = 0; i < std::size(sampled); ++i) {
-            workers.emplace_back([&, i] {
-                const Tile tile = tile_at(sampled[i], known.width, known.height, known.tile_size);
-                rays[i] = render_tile(image.data(), known.width, known.height, tile.x, tile.y, tile.width, tile.height,
-                                      known.samples_per_pixel, known.max_depth, scene.camera, scene.world,
-                                      tile_seed(static_cast<std::uint32_t>(sampled[i])));
+        for (std::size_t w = 0; w < std::min<std::size_t>(indices.size(), 8); ++w) {
+            workers.emplace_back([&] {
+                for (std::size_t i = next.fetch_add(1); i < indices.size(); i = next.fetch_add(1)) {
+                    const Tile tile = tile_at(indices[i], known.width, known.height, known.tile_size);
+                    rays[i] = render_tile(image.data(), known.width, known.height, tile.x, tile.y, tile.width,
+                                          tile.height, known.samples_per_pixel, known.max_depth, scene.camera,
+                                          scene.world, tile_seed(static_cast<std::uint32_t>(indices[i])));
+                }
             });
         }
     }
-    for (std::size_t i = 0; i < std::size(sampled); ++i) {
-        const std::int32_t index = sampled[i];
+    for (std::size_t i = 0; i < indices.size(); ++i) {
+        const std::int32_t index = indices[i];
         const Tile tile = tile_at(index, known.width, known.height, known.tile_size);
         const KnownTile& expected = known.tiles[static_cast<std::size_t>(index)];
-        EXPECT_EQ(tile_fingerprint(image, known.width, tile), expected.fingerprint) << "tile " << index;
-        EXPECT_EQ(rays[i], expected.rays) << "tile " << index;
+        EXPECT_EQ(tile_fingerprint(image, known.width, tile), expected.fingerprint) << known.name << " tile " << index;
+        EXPECT_EQ(rays[i], expected.rays) << known.name << " tile " << index;
     }
+}
+
+// The middle of the glass sphere, the metal one's reflection of the floor,
+// and a tile of the clipped bottom row through a small glass sphere: the long
+// paths through glass and metal that the small images cut short.
+constexpr std::int32_t long_path_tiles[] = {566, 1116, 1991};
+
+// The whole standard image takes minutes on many cores, hours on an emulator;
+// the tiles of the longest paths at its full 128 samples and 50 bounces.
+TEST(KnownImages, SampledTilesOfTheStandardImageAreTheKnownOnes)
+{
+    const BenchmarkConfig config;
+    const KnownImage& known = *find_known_image(config);
+    ASSERT_STREQ(known.name, "standard");
+    expect_known_tiles(known, {std::begin(long_path_tiles), std::end(long_path_tiles)});
+}
+
+// The profile's image is verified whole natively (its table regenerated by
+// the runner); emulated it takes some 45 minutes of processor time. At a
+// sixteenth of the standard's samples, 39 of its tiles cost less than those
+// three of the standard: the same long paths, its four costliest tiles, and
+// every 64th tile across the whole image.
+TEST(KnownImages, SampledTilesOfTheProfileImageAreTheKnownOnes)
+{
+    BenchmarkConfig config;
+    config.samples_per_pixel = profile_workload.samples_per_pixel;
+    const KnownImage& known = *find_known_image(config);
+    ASSERT_STREQ(known.name, "profile");
+    std::vector<std::int32_t> indices(std::begin(long_path_tiles), std::end(long_path_tiles));
+    std::vector<std::int32_t> by_cost(known.tiles.size());
+    std::iota(by_cost.begin(), by_cost.end(), 0);
+    std::stable_sort(by_cost.begin(), by_cost.end(), [&](std::int32_t a, std::int32_t b) {
+        return known.tiles[static_cast<std::size_t>(a)].rays > known.tiles[static_cast<std::size_t>(b)].rays;
+    });
+    indices.insert(indices.end(), by_cost.begin(), by_cost.begin() + 4);
+    for (std::int32_t index = 0; index < static_cast<std::int32_t>(known.tiles.size()); index += 64)
+        indices.push_back(index);
+    expect_known_tiles(known, indices);
 }
 
 TEST(ImageCheck, TheRenderedImageVerifiesWithTheKnownWorkOfEveryTile)

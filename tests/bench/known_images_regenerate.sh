@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The tables of the quick and test images come out byte for byte as they are
+# The tables of the known images come out byte for byte as they are
 # in the tree when regenerated with the runner: the images have not changed.
 # Usage: known_images_regenerate.sh RUNNER SOURCE_DIR [NAME...] (default: quick test)
 set -euo pipefail

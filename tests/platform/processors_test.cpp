@@ -131,13 +131,34 @@ TEST(ThisMachine, BindsAThreadToOneOfItsProcessors)
     const LogicalProcessor last = usable.permitted.back();
     bool bound = false;
     std::vector<LogicalProcessor> seen;
+    std::optional<LogicalProcessor> running_on;
     std::thread([&] {
         bound = bind_current_thread(std::vector<LogicalProcessor>{last});
         seen = current_thread_processors();
+        running_on = current_processor();
     }).join();
     EXPECT_TRUE(bound);
     EXPECT_EQ(seen, std::vector<LogicalProcessor>{last});
+    EXPECT_EQ(running_on, last);
     EXPECT_FALSE(bind_current_thread({}));
+}
+
+// Every processor this process may use is on one core of the map, and the
+// map's kinds are one kind or both.
+TEST(ThisMachine, EveryUsableProcessorHasItsCore)
+{
+    const CoreMap map = core_map();
+    for (const LogicalProcessor& processor : usable_processors().permitted)
+        EXPECT_GE(map.core_of(processor), 0) << processor.group << ":" << processor.number;
+    std::int32_t threads = 0;
+    bool one_kind = false;
+    for (const PhysicalCore& core : map.cores) {
+        EXPECT_FALSE(core.threads.empty());
+        threads += static_cast<std::int32_t>(core.threads.size());
+        one_kind = one_kind || core.kind == CoreKind::one_kind;
+    }
+    EXPECT_LE(static_cast<std::int32_t>(usable_processors().permitted.size()), threads);
+    EXPECT_FALSE(one_kind && map.hybrid());
 }
 
 } // namespace

@@ -16,7 +16,7 @@
 #include "sysinfo/linux/arm_processor.h"
 #include "sysinfo/linux/energy_counters.h"
 #include "sysinfo/linux/machine_sources.h"
-#include "sysinfo/linux/proc_files.h"
+#include "platform/linux/proc_files.h"
 
 #include <algorithm>
 #include <chrono>

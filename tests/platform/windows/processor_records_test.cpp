@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstring>
 #include <numeric>
+#include <string>
 #include <vector>
 
 namespace tessaron {
@@ -235,6 +236,53 @@ TEST(ProcessorRecords, MachinesOfEverySizeCountedAcrossTheirGroups)
         else
             EXPECT_EQ(per_group, c.shares) << c.name;
     }
+}
+
+// "P0+1 E16 -1:0+1": each core's kind (P, E, or - for one kind) and its
+// processors, with their group where it is not the first.
+std::string describe(const CoreMap& map)
+{
+    std::string text;
+    for (const PhysicalCore& core : map.cores) {
+        if (!text.empty())
+            text += ' ';
+        text += core.kind == CoreKind::performance ? 'P' : core.kind == CoreKind::efficiency ? 'E' : '-';
+        if (!core.threads.empty() && core.threads.front().group != 0)
+            text += std::to_string(core.threads.front().group) + ":";
+        for (std::size_t i = 0; i < core.threads.size(); ++i)
+            text += (i == 0 ? "" : "+") + std::to_string(core.threads[i].number);
+    }
+    return text;
+}
+
+// n cores of two threads each in a group, from bit 0 ("-0+1 -2+3 ...").
+std::string smt_pairs(char kind, int group, int cores)
+{
+    std::string text;
+    for (int c = 0; c < cores; ++c)
+        text += (c == 0 ? "" : " ") + std::string(1, kind) + (group != 0 ? std::to_string(group) + ":" : "") +
+                std::to_string(2 * c) + "+" + std::to_string(2 * c + 1);
+    return text;
+}
+
+TEST(ProcessorRecords, EachCoreWithItsThreadsAndItsKind)
+{
+    std::string efficiency;
+    for (int c = 16; c < 32; ++c)
+        efficiency += " E" + std::to_string(c);
+    const struct {
+        const char* name;
+        Records records;
+        std::string map;
+    } cases[] = {
+        {"one group of 16", desktop(), smt_pairs('-', 0, 8)},
+        {"64 cores, 128 threads, two groups", workstation(), smt_pairs('-', 0, 32) + " " + smt_pairs('-', 1, 32)},
+        // The cores of the higher class are the performance cores.
+        {"8 performance + 16 efficiency cores", hybrid(), smt_pairs('P', 0, 8) + efficiency},
+        {"one class only", Records().core(0, 1, 1).core(0, 2, 1).groups({3}), "-0 -1"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(describe(core_map_of(read_processor_records(c.records.bytes()))), c.map) << c.name;
 }
 
 TEST(ProcessorRecords, HalfAMachineByAffinityAndAFractionByAJobsLimit)

@@ -59,23 +59,6 @@ TEST(ProbeSystemInfo, ArmMachines)
     }
 }
 
-TEST(ArmProcessor, TheKindsOfCoreWithTheirCounts)
-{
-    const auto cpuinfo = linux_sources::read_cpuinfo(fixtures / "big-little");
-    const auto kinds = linux_sources::arm_core_kinds(fixtures / "big-little", cpuinfo);
-    ASSERT_EQ(kinds.size(), 2u);
-    EXPECT_EQ(kinds[0].id, (ArmCoreId{0x41, 0xd0b}));
-    EXPECT_EQ(kinds[0].count, 4);
-    EXPECT_EQ(kinds[0].first_cpu, 4u);
-    EXPECT_EQ(kinds[1].id, (ArmCoreId{0x41, 0xd05}));
-    EXPECT_EQ(kinds[1].count, 4);
-    EXPECT_EQ(kinds[1].first_cpu, 0u);
-
-    // x86-64 machines tell no implementer or part.
-    const fs::path desktop = fixtures / "desktop";
-    EXPECT_TRUE(linux_sources::arm_core_kinds(desktop, linux_sources::read_cpuinfo(desktop)).empty());
-}
-
 TEST(ArmProcessor, CoreNamesFromTheTableElseTheNumbers)
 {
     const struct {
@@ -100,15 +83,6 @@ TEST(ArmProcessor, CoreNamesFromTheTableElseTheNumbers)
     };
     for (const auto& c : cases)
         EXPECT_EQ(linux_sources::arm_core_name(c.id), c.name);
-}
-
-TEST(ArmProcessor, MidrAsTheKernelShowsIt)
-{
-    EXPECT_EQ(linux_sources::parse_midr("0x00000000410fd083\n"), (ArmCoreId{0x41, 0xd08}));
-    EXPECT_EQ(linux_sources::parse_midr("0x00000000414fd0b1"), (ArmCoreId{0x41, 0xd0b}));
-    EXPECT_EQ(linux_sources::parse_midr("0x00000000611f0221"), (ArmCoreId{0x61, 0x022}));
-    for (const char* bad : {"", "0x", "410fd083", "0x410fd08g", "0x10000000000000000"})
-        EXPECT_FALSE(linux_sources::parse_midr(bad).has_value()) << bad;
 }
 
 class ArmTree : public ::testing::Test {

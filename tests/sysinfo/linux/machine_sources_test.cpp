@@ -1,5 +1,4 @@
 #include "sysinfo/linux/machine_sources.h"
-#include "sysinfo/linux/proc_files.h"
 #include "sysinfo/system_info.h"
 
 #include <gtest/gtest.h>
@@ -132,20 +131,6 @@ TEST(ProcessorCores, EachProcessorsCoreInPackageAndCoreOrder)
     EXPECT_EQ(linux_sources::processor_cores(fixtures / "hybrid-x86"), hybrid);
     EXPECT_EQ(linux_sources::processor_cores(fixtures / "two-sockets"), (Cores{0, 1, 2, 3, 4, 5, 6, 7}));
     EXPECT_EQ(linux_sources::processor_cores(fixtures / "does-not-exist"), Cores{});
-}
-
-TEST(ProcFiles, ProcessorListsAsTheKernelWritesThemAndDamaged)
-{
-    using List = std::vector<std::uint64_t>;
-    EXPECT_EQ(linux_sources::parse_cpu_list("0-3,8,10-11\n"), (List{0, 1, 2, 3, 8, 10, 11}));
-    EXPECT_EQ(linux_sources::parse_cpu_list("5"), (List{5}));
-    EXPECT_EQ(linux_sources::parse_cpu_list("3,1-2,2"), (List{1, 2, 3}));
-    // The largest number a list can hold ends its range like any other.
-    EXPECT_EQ(linux_sources::parse_cpu_list("18446744073709551614-18446744073709551615"),
-              (List{18446744073709551614u, 18446744073709551615u}));
-    EXPECT_EQ(linux_sources::parse_cpu_list("18446744073709551615"), (List{18446744073709551615u}));
-    for (const char* damaged : {"", "\n", "3-1", "1-", "-4", "a-b", "1,,2", "0-99999999", "0-70000"})
-        EXPECT_EQ(linux_sources::parse_cpu_list(damaged), List{}) << '"' << damaged << '"';
 }
 
 TEST(OsName, KernelReleaseGivenByTheCallerWins)

@@ -1,4 +1,4 @@
-#include "sysinfo/linux/proc_files.h"
+#include "platform/linux/proc_files.h"
 
 #include "platform/text_file.h"
 
