@@ -11,6 +11,7 @@
 #include "bench/stability_report.h"
 #include "bench/stability_test.h"
 #include "bench/thread_pool.h"
+#include "platform/processor_time.h"
 #include "platform/processors.h"
 #include "render/camera.h"
 
@@ -130,14 +131,14 @@ bool BenchmarkEngine::launch(const BenchmarkConfig& config, Run run)
     return true;
 }
 
-void BenchmarkEngine::start(BenchmarkConfig config)
+void BenchmarkEngine::start(BenchmarkConfig config, RunExtras extras)
 {
     if (running.load() || !within_limits(config)) {
         return;
     }
     config.thread_count = std::max<std::int32_t>(config.thread_count, 1);
     stability_run_.store(false);
-    launch(config, [this, config] { run_internal(config); });
+    launch(config, [this, config, extras = std::move(extras)]() mutable { run_internal(config, std::move(extras)); });
 }
 
 void BenchmarkEngine::start_stability(StabilityPlan plan)
@@ -212,7 +213,7 @@ std::int32_t BenchmarkEngine::prepare_run(const BenchmarkConfig& config)
     return count;
 }
 
-void BenchmarkEngine::run_internal(BenchmarkConfig config)
+void BenchmarkEngine::run_internal(BenchmarkConfig config, RunExtras extras)
 {
     const std::int32_t count = prepare_run(config);
     worker_busy_ = std::make_unique<WorkerBusy[]>(static_cast<std::size_t>(config.thread_count));
@@ -220,6 +221,9 @@ void BenchmarkEngine::run_internal(BenchmarkConfig config)
     // so that the run uses them all.
     std::vector<std::vector<LogicalProcessor>> placement = worker_placement(usable_processors(), config.thread_count);
 
+    if (extras.before_timing) {
+        extras.before_timing();
+    }
     const std::int64_t begin = steady_now_ns();
     start_time.store(begin, std::memory_order_relaxed);
     {
@@ -233,6 +237,9 @@ void BenchmarkEngine::run_internal(BenchmarkConfig config)
         pool.wait_idle();
     }
     const std::int64_t end = steady_now_ns();
+    if (extras.after_timing) {
+        extras.after_timing();
+    }
 
     if (cancel_requested.load()) {
         running.exchange(false);
@@ -240,10 +247,22 @@ void BenchmarkEngine::run_internal(BenchmarkConfig config)
     }
     result = make_result(end - begin, config.thread_count);
     std::int64_t busy = 0;
+    std::optional<std::int64_t> processor = 0;
     for (std::int32_t i = 0; i < config.thread_count; ++i) {
-        busy += worker_busy_[static_cast<std::size_t>(i)].ns;
+        const WorkerBusy& block = worker_busy_[static_cast<std::size_t>(i)];
+        busy += block.ns;
+        // A worker that rendered without a reading leaves the sum unknown.
+        if (block.first_processor_ns >= 0 && block.last_processor_ns >= block.first_processor_ns) {
+            if (processor) {
+                *processor += block.last_processor_ns - block.first_processor_ns;
+            }
+        } else if (block.ns > 0) {
+            processor.reset();
+        }
     }
     result.load_balance = compute_load_balance(busy, config.thread_count, end - begin);
+    result.busy_ns = busy;
+    result.processor_ns = processor;
     result_ready.exchange(true);
     running.exchange(false);
 }
@@ -252,6 +271,10 @@ void BenchmarkEngine::render_tile_task(std::int32_t index, const BenchmarkConfig
 {
     if (cancel_requested.load()) {
         return;
+    }
+    WorkerBusy& block = worker_busy_[static_cast<std::size_t>(ThreadPool::current_worker())];
+    if (block.first_processor_ns < 0) {
+        block.first_processor_ns = thread_processor_time_ns().value_or(-1);
     }
     const std::int64_t began = steady_now_ns();
     const auto slot = static_cast<std::size_t>(index);
@@ -263,7 +286,9 @@ void BenchmarkEngine::render_tile_task(std::int32_t index, const BenchmarkConfig
     // Release: whoever sees the tile done sees all of its pixels.
     tile_progress_[slot].store(TileProgress::done, std::memory_order_release);
     tiles_done.fetch_add(1);
-    worker_busy_[static_cast<std::size_t>(ThreadPool::current_worker())].ns += steady_now_ns() - began;
+    block.ns += steady_now_ns() - began;
+    // Cumulative: the last tile's reading closes the worker's pass.
+    block.last_processor_ns = thread_processor_time_ns().value_or(-1);
 }
 
 void BenchmarkEngine::run_stability()

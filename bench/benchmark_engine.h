@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "bench/benchmark_result.h"
 #include "bench/workloads.h"
+#include "platform/processors.h"
 #include "render/scene.h"
 
 namespace tessaron {
@@ -29,6 +31,19 @@ struct BenchmarkConfig {
     std::int32_t thread_count = 1;
     std::int32_t width = standard_workload.width;
     std::int32_t height = standard_workload.height;
+};
+
+// What a run may take beside its configuration. The hooks run on the run
+// thread, before_timing just before the clock starts and after_timing just
+// after it stops (also when the run was cancelled), outside the timed
+// interval: what they read of the system (its accounts of the processors,
+// say) spans the same interval as the run's time. They must not throw;
+// whatever they write is the caller's to read once result_ready is set or
+// running has cleared.
+struct RunExtras {
+    std::vector<std::vector<LogicalProcessor>> placement;
+    std::function<void()> before_timing;
+    std::function<void()> after_timing;
 };
 
 struct Tile {
@@ -67,7 +82,7 @@ public:
     // Does nothing while running, or for a configuration outside the limits
     // (tile size, size or samples below 1, or width * height * 4 not below
     // 2^31). A thread count below 1 runs on one worker.
-    void start(BenchmarkConfig config);
+    void start(BenchmarkConfig config, RunExtras extras = {});
     void cancel();
 
     // The other kind of run: a stability test of its plan (see
@@ -114,7 +129,7 @@ private:
     // for a workload outside the limits.
     template <typename Run>
     bool launch(const BenchmarkConfig& config, Run run);
-    void run_internal(BenchmarkConfig config);
+    void run_internal(BenchmarkConfig config, RunExtras extras);
     void render_tile_task(std::int32_t index, const BenchmarkConfig& config);
     // Builds the scene, the camera and the tile list for a run of config.
     std::int32_t prepare_run(const BenchmarkConfig& config);
@@ -130,11 +145,17 @@ private:
     // Sized by start for the run's tiles, while no run is going.
     std::unique_ptr<std::atomic<TileProgress>[]> tile_progress_;
     std::vector<std::uint64_t> tile_rays_; // each written by its own tile's task
-    // Each worker's time spent in tile tasks during the current run, written
-    // by that worker alone and read once the workers are joined; in blocks of
-    // their own, as processors fetch cache lines in pairs.
+    // Each worker's time spent in tile tasks during the current run, and its
+    // thread's processor time when its first tile began and when its latest
+    // ended (-1 until read, or where the system will not say), written by
+    // that worker alone and read once the workers are joined; in blocks of
+    // their own, as processors fetch cache lines in pairs. The processor time
+    // is taken over the whole pass, not per tile: on Windows it moves in
+    // clock ticks longer than many tiles.
     struct alignas(128) WorkerBusy {
         std::int64_t ns = 0;
+        std::int64_t first_processor_ns = -1;
+        std::int64_t last_processor_ns = -1;
     };
     std::unique_ptr<WorkerBusy[]> worker_busy_;
     std::atomic<bool> stability_run_{false};
