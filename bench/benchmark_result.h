@@ -21,7 +21,7 @@ struct BenchmarkResult {
     // time they were given over their passes (none where the system would
     // not say): time by the clock counts the waits for a processor too.
     std::int64_t busy_ns = 0;
-    std::optional<std::int64_t> processor_ns;
+    std::optional<std::int64_t> processor_ns = std::nullopt;
 };
 
 // 120000 / seconds, truncated toward zero.

@@ -57,7 +57,7 @@ struct UsableProcessors {
     // even one that leaves every permitted processor its workers: whoever
     // judges what other programs took must know that the machine is shared
     // by arrangement.
-    std::optional<double> cpu_limit;
+    std::optional<double> cpu_limit = std::nullopt;
 };
 
 // From what the system reports: the machine's hardware threads, the

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Fuzzes the parsers of the files that describe a Linux machine (/proc/cpuinfo,
 # processor lists, cache sizes, meminfo, os-release, the device tree's model,
-# MIDR, the cgroup membership and mount table, the CPU limit files) with
+# MIDR, the cgroup membership and mount table, the CPU limit files, /proc/stat
+# and the shares of the processors' time, the power supplies, platform
+# profiles and governors, DMI and the device tree's lists) with
 # libFuzzer (clang): ./tools/fuzz-machine-facts.sh [seconds] [processes]
 # (more than one: that many fuzzing processes at once, sharing the corpus).
 # Not part of the build or of CI; findings land in build-fuzz-machine/ as
@@ -19,7 +21,9 @@ out=build-fuzz-machine
 mkdir -p "$out/corpus"
 clang++ -std=c++20 -g -O1 -ffp-contract=off -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
   -I. sysinfo/system_info.cpp sysinfo/linux/proc_files.cpp sysinfo/linux/machine_sources.cpp \
-  sysinfo/linux/arm_processor.cpp platform/linux/cgroup.cpp platform/text_file.cpp tests/sysinfo/fuzz_machine_facts.cpp \
+  sysinfo/linux/arm_processor.cpp sysinfo/processor_accounts.cpp sysinfo/machine_conditions.cpp \
+  sysinfo/linux/proc_stat.cpp sysinfo/linux/machine_conditions.cpp platform/linux/cgroup.cpp platform/text_file.cpp \
+  tests/sysinfo/fuzz_machine_facts.cpp \
   -o "$out/fuzz_machine_facts"
 
 cd "$out"
