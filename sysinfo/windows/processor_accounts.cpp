@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <pdh.h>
+#include <pdhmsg.h>
 #include <winternl.h>
 
 #include <algorithm>
