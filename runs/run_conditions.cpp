@@ -38,8 +38,7 @@ void read_accounts_around_timing(RunExtras& extras, TimingAccounts& accounts)
     extras.after_timing = [&accounts] { accounts.after = read_processor_accounts(); };
 }
 
-PassFigures pass_figures(const BenchmarkResult& result, const TimingAccounts& accounts,
-                         const UsableProcessors& usable)
+PassFigures pass_figures(const BenchmarkResult& result, const TimingAccounts& accounts, const UsableProcessors& usable)
 {
     PassFigures figures;
     figures.workers = std::max(result.threads, 1);
@@ -133,8 +132,8 @@ PassConditions judge_pass(const PassFigures& figures)
         std::string reason = std::string(workers == 1 ? "its worker was" : "its workers were") + " on a processor " +
                              percent(share) + " of the time";
         if (expected < 1.0)
-            reason += std::string(workers == 1 ? " (it could have had " : " (they could have had ") +
-                      percent(expected) + ")";
+            reason +=
+                std::string(workers == 1 ? " (it could have had " : " (they could have had ") + percent(expected) + ")";
         conditions.reasons.push_back(std::move(reason));
     }
     return conditions;
@@ -154,8 +153,7 @@ const std::optional<ProcessorUse>& RecentProcessorUse::update(std::span<const Lo
     return use_;
 }
 
-std::optional<std::string> before_run_notice(const std::optional<ProcessorUse>& recent,
-                                             const UsableProcessors& usable)
+std::optional<std::string> before_run_notice(const std::optional<ProcessorUse>& recent, const UsableProcessors& usable)
 {
     if (!recent || usable.cpu_limit || recent->others_share <= limits::others_share_mentioned)
         return std::nullopt;

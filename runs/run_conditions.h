@@ -77,8 +77,7 @@ struct PassFigures {
 };
 
 // A finished run's figures: single-core when it had one worker.
-PassFigures pass_figures(const BenchmarkResult& result, const TimingAccounts& accounts,
-                         const UsableProcessors& usable);
+PassFigures pass_figures(const BenchmarkResult& result, const TimingAccounts& accounts, const UsableProcessors& usable);
 
 struct PassConditions {
     // Each figure, or why it is not known.
@@ -132,8 +131,7 @@ private:
 // "Other programs are using 35 % of the processors: close them for a fair
 // score"; none when they use less than the threshold, when nothing is known,
 // or under a CPU limit (the processors are shared by arrangement).
-std::optional<std::string> before_run_notice(const std::optional<ProcessorUse>& recent,
-                                             const UsableProcessors& usable);
+std::optional<std::string> before_run_notice(const std::optional<ProcessorUse>& recent, const UsableProcessors& usable);
 
 // The conditions that are not the usual ones, in a line: "On battery · Power
 // saver · Virtual machine (KVM)"; empty when none is.

@@ -67,8 +67,8 @@ ProcessorAccount windows_processor_times(LogicalProcessor processor, std::uint64
     return account;
 }
 
-ProcessorAccount windows_processor_counters(LogicalProcessor processor, std::uint64_t user,
-                                            std::uint64_t privileged, std::uint64_t idle)
+ProcessorAccount windows_processor_counters(LogicalProcessor processor, std::uint64_t user, std::uint64_t privileged,
+                                            std::uint64_t idle)
 {
     ProcessorAccount account;
     account.processor = processor;

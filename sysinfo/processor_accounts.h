@@ -76,8 +76,8 @@ ProcessorAccount windows_processor_times(LogicalProcessor processor, std::uint64
 
 // From the raw values of the "Processor Information" counters "% User Time",
 // "% Privileged Time" and "% Idle Time", which add up to the processor's time.
-ProcessorAccount windows_processor_counters(LogicalProcessor processor, std::uint64_t user,
-                                            std::uint64_t privileged, std::uint64_t idle);
+ProcessorAccount windows_processor_counters(LogicalProcessor processor, std::uint64_t user, std::uint64_t privileged,
+                                            std::uint64_t idle);
 
 // The counters' instance name of one processor, "group,number" ("0,3");
 // none for the totals ("_Total", "0,_Total") or anything else.

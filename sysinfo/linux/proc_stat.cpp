@@ -76,10 +76,9 @@ ProcessorAccounts parse_proc_stat(std::string_view text, std::uint64_t ticks_per
     // In order, the first line of a processor listed twice kept.
     std::stable_sort(accounts.processors.begin(), accounts.processors.end(),
                      [](const ProcessorAccount& a, const ProcessorAccount& b) { return a.processor < b.processor; });
-    const auto repeated = std::unique(accounts.processors.begin(), accounts.processors.end(),
-                                      [](const ProcessorAccount& a, const ProcessorAccount& b) {
-                                          return a.processor == b.processor;
-                                      });
+    const auto repeated =
+        std::unique(accounts.processors.begin(), accounts.processors.end(),
+                    [](const ProcessorAccount& a, const ProcessorAccount& b) { return a.processor == b.processor; });
     accounts.processors.erase(repeated, accounts.processors.end());
     accounts.steal_known = every_steal && !accounts.processors.empty();
     return accounts;

@@ -43,8 +43,8 @@ std::pair<std::string, std::string> active_scheme()
     if (PowerReadFriendlyName(nullptr, active, nullptr, nullptr, nullptr, &size) == ERROR_SUCCESS && size > 0 &&
         size < 4096) {
         std::wstring buffer(size / sizeof(wchar_t) + 1, L'\0');
-        if (PowerReadFriendlyName(nullptr, active, nullptr, nullptr, reinterpret_cast<UCHAR*>(buffer.data()),
-                                  &size) == ERROR_SUCCESS)
+        if (PowerReadFriendlyName(nullptr, active, nullptr, nullptr, reinterpret_cast<UCHAR*>(buffer.data()), &size) ==
+            ERROR_SUCCESS)
             name = utf8_of(buffer.c_str());
     }
     LocalFree(active);

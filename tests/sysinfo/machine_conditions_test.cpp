@@ -21,10 +21,10 @@ TEST(MachineConditions, WindowsPowerStatus)
         std::optional<std::int32_t> charge;
         const char* text;
     } cases[] = {
-        {1, 8, 80, PowerSourceKind::mains, 80, "mains"},        // charging
+        {1, 8, 80, PowerSourceKind::mains, 80, "mains"},           // charging
         {0, 1, 54, PowerSourceKind::battery, 54, "battery, 54 %"}, // high
         {0, 0, 255, PowerSourceKind::battery, std::nullopt, "battery"},
-        {1, 128, 255, PowerSourceKind::mains, std::nullopt, "mains"},  // no system battery
+        {1, 128, 255, PowerSourceKind::mains, std::nullopt, "mains"},   // no system battery
         {255, 128, 255, PowerSourceKind::mains, std::nullopt, "mains"}, // a desktop that does not know its line
         {255, 255, 255, PowerSourceKind::unknown, std::nullopt, "unknown"},
         {0, 255, 255, PowerSourceKind::unknown, std::nullopt, "unknown"},

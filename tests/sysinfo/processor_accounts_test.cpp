@@ -30,9 +30,15 @@ TEST(ProcessorAccounts, WindowsFigures)
         const char* name;
         std::optional<LogicalProcessor> processor;
     } instances[] = {
-        {"0,3", LogicalProcessor{0, 3}}, {"2,63", LogicalProcessor{2, 63}}, {"_Total", std::nullopt},
-        {"0,_Total", std::nullopt},      {"1,", std::nullopt},              {",1", std::nullopt},
-        {"0,-1", std::nullopt},          {"0,3x", std::nullopt},            {"70000,1", std::nullopt},
+        {"0,3", LogicalProcessor{0, 3}},
+        {"2,63", LogicalProcessor{2, 63}},
+        {"_Total", std::nullopt},
+        {"0,_Total", std::nullopt},
+        {"1,", std::nullopt},
+        {",1", std::nullopt},
+        {"0,-1", std::nullopt},
+        {"0,3x", std::nullopt},
+        {"70000,1", std::nullopt},
     };
     for (const auto& c : instances)
         EXPECT_EQ(parse_processor_instance(c.name), c.processor) << c.name;

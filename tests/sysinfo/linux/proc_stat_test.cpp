@@ -58,12 +58,12 @@ TEST(ProcStat, OtherProgramsShareOfThePermittedProcessors)
         {"everything but the offline one", before_text, after_text, processors({0, 1, 2}), 500'000'000, 0.5, 1.0 / 6,
          1.0 / 30, 3, 0},
         // The process's finer clock may show more than the ticks did.
-        {"the process more than the busy time", before_text, after_text, processors({0}), 900'000'000, 0.0, 0.6,
-         0.0, 1, 0},
+        {"the process more than the busy time", before_text, after_text, processors({0}), 900'000'000, 0.0, 0.6, 0.0, 1,
+         0},
         {"nobody else", before_text, after_text, processors({2}), 1'000'000'000, 0.0, 1.0, 0.0, 1, 0},
         // A processor missing from the second reading (offline now) counts for nothing.
-        {"a processor gone", before_text, "cpu0 150 0 60 1040 10 0 0 0 0 0\n", processors({0, 1}), 0, 0.6, 0.0, 0.0,
-         1, 1},
+        {"a processor gone", before_text, "cpu0 150 0 60 1040 10 0 0 0 0 0\n", processors({0, 1}), 0, 0.6, 0.0, 0.0, 1,
+         1},
         {"only processors that went away", before_text, after_text, processors({3, 7}), 0, std::nullopt, std::nullopt,
          std::nullopt, 0, 0},
         {"no time passed", before_text, before_text, processors({0, 1}), 0, std::nullopt, std::nullopt, std::nullopt, 0,
@@ -72,8 +72,8 @@ TEST(ProcStat, OtherProgramsShareOfThePermittedProcessors)
         {"no steal accounted", "cpu0 100 0 50 1000 10 0 0\n", "cpu0 150 0 60 1040 10 0 0\n", processors({0}), 0, 0.6,
          0.0, std::nullopt, 1, 0},
         // The kernel may move time from iowait to idle: their sum goes on.
-        {"iowait revised", "cpu0 100 0 0 1000 50 0 0 0 0 0\n", "cpu0 150 0 0 1090 10 0 0 0 0 0\n", processors({0}),
-         0, 0.5, 0.0, 0.0, 1, 0},
+        {"iowait revised", "cpu0 100 0 0 1000 50 0 0 0 0 0\n", "cpu0 150 0 0 1090 10 0 0 0 0 0\n", processors({0}), 0,
+         0.5, 0.0, 0.0, 1, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
