@@ -11,6 +11,7 @@
 #include "bench/stability_report.h"
 #include "bench/stability_test.h"
 #include "bench/thread_pool.h"
+#include "platform/processor_time.h"
 #include "platform/processors.h"
 #include "render/camera.h"
 
@@ -223,6 +224,9 @@ void BenchmarkEngine::run_internal(BenchmarkConfig config, RunExtras extras)
         extras.placement.empty() ? worker_placement(usable_processors(), config.thread_count)
                                  : std::move(extras.placement);
 
+    if (extras.before_timing) {
+        extras.before_timing();
+    }
     const std::int64_t begin = steady_now_ns();
     start_time.store(begin, std::memory_order_relaxed);
     {
@@ -236,6 +240,9 @@ void BenchmarkEngine::run_internal(BenchmarkConfig config, RunExtras extras)
         pool.wait_idle();
     }
     const std::int64_t end = steady_now_ns();
+    if (extras.after_timing) {
+        extras.after_timing();
+    }
 
     if (cancel_requested.load()) {
         running.exchange(false);
@@ -243,10 +250,22 @@ void BenchmarkEngine::run_internal(BenchmarkConfig config, RunExtras extras)
     }
     result = make_result(end - begin, config.thread_count);
     std::int64_t busy = 0;
+    std::optional<std::int64_t> processor = 0;
     for (std::int32_t i = 0; i < config.thread_count; ++i) {
-        busy += worker_busy_[static_cast<std::size_t>(i)].ns;
+        const WorkerBusy& block = worker_busy_[static_cast<std::size_t>(i)];
+        busy += block.ns;
+        // A worker that rendered without a reading leaves the sum unknown.
+        if (block.first_processor_ns >= 0 && block.last_processor_ns >= block.first_processor_ns) {
+            if (processor) {
+                *processor += block.last_processor_ns - block.first_processor_ns;
+            }
+        } else if (block.ns > 0) {
+            processor.reset();
+        }
     }
     result.load_balance = compute_load_balance(busy, config.thread_count, end - begin);
+    result.busy_ns = busy;
+    result.processor_ns = processor;
     result_ready.exchange(true);
     running.exchange(false);
 }
@@ -255,6 +274,10 @@ void BenchmarkEngine::render_tile_task(std::int32_t index, const BenchmarkConfig
 {
     if (cancel_requested.load()) {
         return;
+    }
+    WorkerBusy& block = worker_busy_[static_cast<std::size_t>(ThreadPool::current_worker())];
+    if (block.first_processor_ns < 0) {
+        block.first_processor_ns = thread_processor_time_ns().value_or(-1);
     }
     const std::int64_t began = steady_now_ns();
     const auto slot = static_cast<std::size_t>(index);
@@ -267,7 +290,9 @@ void BenchmarkEngine::render_tile_task(std::int32_t index, const BenchmarkConfig
     // Release: whoever sees the tile done sees all of its pixels.
     tile_progress_[slot].store(TileProgress::done, std::memory_order_release);
     tiles_done.fetch_add(1);
-    worker_busy_[static_cast<std::size_t>(ThreadPool::current_worker())].ns += steady_now_ns() - began;
+    block.ns += steady_now_ns() - began;
+    // Cumulative: the last tile's reading closes the worker's pass.
+    block.last_processor_ns = thread_processor_time_ns().value_or(-1);
 }
 
 void BenchmarkEngine::run_stability()

@@ -59,7 +59,12 @@ constexpr std::uint32_t tile_seed(std::uint32_t index) { return index * 7919u + 
 // bound to the processors placement[i] names, where it has an entry that is
 // not empty (a profile's steps, one processor each); without one, the
 // workers are placed as a multi-core run's (spread over the processor
-// groups). before_timing and after_timing may be empty.
+// groups). The hooks, where set, run on the run thread, before_timing just
+// before the clock starts and after_timing just after it stops (also when
+// the run was cancelled), outside the timed interval: what they read of the
+// system (its accounts of the processors, say) spans the same interval as
+// the run's time. They must not throw; whatever they write is the caller's
+// to read once result_ready is set or running has cleared.
 struct RunExtras {
     std::vector<std::vector<LogicalProcessor>> placement;
     std::function<void()> before_timing;
@@ -150,11 +155,17 @@ private:
     std::unique_ptr<std::atomic<TileProgress>[]> tile_progress_;
     std::vector<std::uint64_t> tile_rays_;                         // each written by its own tile's task
     std::vector<std::optional<LogicalProcessor>> tile_processors_; // the same
-    // Each worker's time spent in tile tasks during the current run, written
-    // by that worker alone and read once the workers are joined; in blocks of
-    // their own, as processors fetch cache lines in pairs.
+    // Each worker's time spent in tile tasks during the current run, and its
+    // thread's processor time when its first tile began and when its latest
+    // ended (-1 until read, or where the system will not say), written by
+    // that worker alone and read once the workers are joined; in blocks of
+    // their own, as processors fetch cache lines in pairs. The processor time
+    // is taken over the whole pass, not per tile: on Windows it moves in
+    // clock ticks longer than many tiles.
     struct alignas(128) WorkerBusy {
         std::int64_t ns = 0;
+        std::int64_t first_processor_ns = -1;
+        std::int64_t last_processor_ns = -1;
     };
     std::unique_ptr<WorkerBusy[]> worker_busy_;
     std::atomic<bool> stability_run_{false};

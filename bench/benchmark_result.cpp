@@ -60,6 +60,14 @@ double compute_load_balance(std::int64_t busy_ns, std::int32_t workers, std::int
                     static_cast<double>(busy_ns) / (static_cast<double>(workers) * static_cast<double>(elapsed_ns)));
 }
 
+std::optional<double> compute_cpu_share(std::int64_t busy_ns, std::optional<std::int64_t> processor_ns)
+{
+    if (busy_ns <= 0 || !processor_ns || *processor_ns < 0) {
+        return std::nullopt;
+    }
+    return std::min(1.0, static_cast<double>(*processor_ns) / static_cast<double>(busy_ns));
+}
+
 BenchmarkResult make_result(std::int64_t elapsed_ns, std::int32_t thread_count)
 {
     BenchmarkResult result;

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace tessaron {
@@ -16,6 +17,11 @@ struct BenchmarkResult {
     // workers * the run's time. What is missing went to starting and joining
     // the workers, to the queue, and to the wait for the last tiles.
     double load_balance = 0.0;
+    // The workers' time in tile tasks by the clock, summed, and the processor
+    // time they were given over their passes (none where the system would
+    // not say): time by the clock counts the waits for a processor too.
+    std::int64_t busy_ns = 0;
+    std::optional<std::int64_t> processor_ns = std::nullopt;
 };
 
 // 120000 / seconds, truncated toward zero.
@@ -30,6 +36,12 @@ std::string format_duration(double seconds);
 // busy_ns of rendering over workers * elapsed_ns, within 0 and 1; 0 for a
 // run of no time or no workers.
 double compute_load_balance(std::int64_t busy_ns, std::int32_t workers, std::int64_t elapsed_ns);
+
+// The workers' share on a processor: processor_ns over busy_ns, 1.0 when
+// every worker ran all the time it was rendering; within 0 and 1 (a thread's
+// processor time also counts the few steps between its tiles). None without
+// either figure.
+std::optional<double> compute_cpu_share(std::int64_t busy_ns, std::optional<std::int64_t> processor_ns);
 
 // The record of a run that took elapsed_ns on thread_count workers and ended now.
 BenchmarkResult make_result(std::int64_t elapsed_ns, std::int32_t thread_count);

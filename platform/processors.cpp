@@ -75,6 +75,8 @@ UsableProcessors make_usable_processors(std::int32_t machine_threads, std::vecto
     // A limit of 1.5 processors keeps two workers busy three quarters of the
     // time; fewer workers than that would leave time unused. The bound keeps
     // a nonsensical value from overflowing the conversion.
+    if (cpu_limit && *cpu_limit > 0.0)
+        usable.cpu_limit = cpu_limit;
     if (cpu_limit && *cpu_limit > 0.0 && *cpu_limit < static_cast<double>(permitted_count)) {
         const auto allowed = static_cast<std::int32_t>(std::ceil(*cpu_limit));
         if (allowed < permitted_count) {

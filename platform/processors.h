@@ -53,6 +53,11 @@ struct UsableProcessors {
     std::int32_t count = 1;
     // Why count is below machine_threads; the tighter of the two when both apply.
     ThreadLimit limit = ThreadLimit::none;
+    // The CPU limit in processors' worth of time (1.5), wherever one is set,
+    // even one that leaves every permitted processor its workers: whoever
+    // judges what other programs took must know that the machine is shared
+    // by arrangement.
+    std::optional<double> cpu_limit = std::nullopt;
 };
 
 // From what the system reports: the machine's hardware threads, the

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Fuzzes the parsers of the files that describe a Linux machine (/proc/cpuinfo,
 # processor lists, cache sizes, meminfo, os-release, the device tree's model,
-# MIDR, the cgroup membership and mount table, the CPU limit files, the names
-# of powercap zones and hardware monitors' channels), of the Energy Meter
+# MIDR, the cgroup membership and mount table, the CPU limit files, /proc/stat
+# and the shares of the processors' time, the power supplies, platform
+# profiles and governors, DMI and the device tree's lists, the names of
+# powercap zones and hardware monitors' channels), of the Energy Meter
 # Interface's buffers, and the energy accumulator's arithmetic, with
 # libFuzzer (clang): ./tools/fuzz-machine-facts.sh [seconds] [processes]
 # (more than one: that many fuzzing processes at once, sharing the corpus).
@@ -22,7 +24,8 @@ mkdir -p "$out/corpus"
 clang++ -std=c++20 -g -O1 -ffp-contract=off -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
   -I. sysinfo/system_info.cpp sysinfo/linux/machine_sources.cpp sysinfo/linux/arm_processor.cpp \
   sysinfo/linux/energy_counters.cpp sysinfo/energy_meter.cpp sysinfo/energy_meter_interface.cpp \
-  sysinfo/energy_accumulator.cpp sysinfo/pass_energy.cpp \
+  sysinfo/energy_accumulator.cpp sysinfo/pass_energy.cpp sysinfo/processor_accounts.cpp sysinfo/machine_conditions.cpp \
+  sysinfo/linux/proc_stat.cpp sysinfo/linux/machine_conditions.cpp \
   platform/processors.cpp platform/linux/processors.cpp platform/linux/proc_files.cpp platform/linux/arm_cores.cpp \
   platform/linux/core_map.cpp platform/linux/cgroup.cpp platform/text_file.cpp tests/sysinfo/fuzz_machine_facts.cpp \
   -o "$out/fuzz_machine_facts"

@@ -9,9 +9,12 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/thread_pool.h"
+#include "platform/processor_time.h"
 #include "platform/processors.h"
 #include "render/camera.h"
 #include "render/scene.h"
@@ -412,6 +415,82 @@ TEST(Engine, CancelRightAfterStartLeavesNoResult)
         without_tiles += engine.tiles_done.load() == 0 ? 1 : 0;
     }
     EXPECT_GT(without_tiles, 0);
+}
+
+std::int64_t steady_ns()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+}
+
+// What a hook saw when it ran.
+struct HookCall {
+    std::thread::id thread;
+    std::int32_t worker = 0;
+    std::int64_t at_ns = 0;
+    std::int32_t tiles_done = 0;
+    bool running = false;
+    bool result_ready = false;
+};
+
+TEST(Engine, HooksRunOnTheRunThreadJustOutsideTheTimedInterval)
+{
+    const BenchmarkConfig config = small_config(2, 96, 64, 16, 2, 5);
+    for (const bool cancelled : {false, true}) {
+        SCOPED_TRACE(cancelled ? "cancelled" : "finished");
+        BenchmarkEngine engine;
+        std::vector<HookCall> calls;
+        const auto hook = [&] {
+            calls.push_back({std::this_thread::get_id(), ThreadPool::current_worker(), steady_ns(),
+                             engine.tiles_done.load(), engine.running.load(), engine.result_ready.load()});
+        };
+        RunExtras extras;
+        extras.before_timing = hook;
+        extras.after_timing = hook;
+        engine.start(config, std::move(extras));
+        if (cancelled)
+            engine.cancel();
+        ASSERT_TRUE(wait_until_stopped(engine));
+        ASSERT_EQ(calls.size(), 2u);
+        const HookCall& before = calls[0];
+        const HookCall& after = calls[1];
+        // The run thread's, neither the caller's nor a worker's.
+        EXPECT_NE(before.thread, std::this_thread::get_id());
+        EXPECT_EQ(after.thread, before.thread);
+        EXPECT_EQ(before.worker, -1);
+        EXPECT_EQ(after.worker, -1);
+        EXPECT_TRUE(before.running && after.running);
+        EXPECT_FALSE(before.result_ready || after.result_ready);
+        EXPECT_EQ(before.tiles_done, 0);
+        EXPECT_EQ(engine.result_ready.load(), !cancelled);
+        if (cancelled)
+            continue;
+        // Every tile was rendered between the hooks, and the run was timed between them.
+        EXPECT_EQ(after.tiles_done, engine.tile_count.load());
+        const std::int64_t begin = engine.start_time.load();
+        EXPECT_LE(before.at_ns, begin);
+        const auto elapsed = static_cast<std::int64_t>(engine.result.time_seconds * 1e9);
+        EXPECT_LE(begin + elapsed, after.at_ns + 1000); // a microsecond for the conversions of the time
+    }
+}
+
+// The figures, not the speed: every worker's processor time is counted, and
+// none of it is more than the time it spent rendering, give or take the
+// system's step (Windows charges whole clock ticks) and the few steps between
+// tiles.
+TEST(Engine, WorkersProcessorTimeIsCountedBesideTheirBusyTime)
+{
+    for (const std::int32_t threads : {1, 3}) {
+        BenchmarkEngine engine;
+        finish_run(engine, small_config(threads, 192, 108, 32, 2, 4));
+        const BenchmarkResult& result = engine.result;
+        SCOPED_TRACE(std::to_string(threads) + " workers, " + std::to_string(result.busy_ns) + " ns busy");
+        EXPECT_GT(result.busy_ns, 0);
+        EXPECT_LE(result.busy_ns, static_cast<std::int64_t>(threads * (result.time_seconds * 1e9 + 1000)));
+        ASSERT_TRUE(result.processor_ns.has_value());
+        EXPECT_GT(*result.processor_ns, 0);
+        const std::int64_t slack = threads * (processor_time_resolution_ns() + 1'000'000);
+        EXPECT_LE(*result.processor_ns, result.busy_ns + slack) << *result.processor_ns << " ns on a processor";
+    }
 }
 
 TEST(Engine, TwoRunsInARowResetAndReplaceEverything)

@@ -63,6 +63,24 @@ TEST(Result, LoadBalanceIsBusyTimeOverWorkersTimesTheRun)
     }
 }
 
+TEST(Result, CpuShareIsProcessorTimeOverBusyTime)
+{
+    const struct {
+        std::int64_t busy_ns;
+        std::optional<std::int64_t> processor_ns;
+        std::optional<double> share;
+    } cases[] = {
+        {10'000, 10'000, 1.0},      {10'000, 6'200, 0.62},
+        {10'000, 10'300, 1.0}, // the steps between tiles never make it exceed 1
+        {10'000, 0, 0.0},           {10'000, std::nullopt, std::nullopt},
+        {10'000, -1, std::nullopt}, {0, 5'000, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(compute_cpu_share(c.busy_ns, c.processor_ns), c.share)
+            << c.busy_ns << " ns busy, " << c.processor_ns.value_or(-1) << " ns on a processor";
+    }
+}
+
 // "YYYY-MM-DDTHH:MM:SS", digits everywhere but the separators.
 bool has_date_shape(const std::string& date)
 {

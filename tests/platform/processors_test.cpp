@@ -56,6 +56,12 @@ TEST(UsableProcessors, TheTighterOfAffinityAndCpuLimitNamesTheCount)
         EXPECT_EQ(usable.limit, c.limit) << c.name;
         EXPECT_GE(usable.machine_threads, usable.count) << c.name;
     }
+    // The limit's value stays for whoever judges a run, even where it costs
+    // no worker; a nonsensical one is none.
+    EXPECT_EQ(make_usable_processors(64, {}, 1.5).cpu_limit, 1.5);
+    EXPECT_EQ(make_usable_processors(8, {}, 16.0).cpu_limit, 16.0);
+    EXPECT_EQ(make_usable_processors(8, {}, 0.0).cpu_limit, std::nullopt);
+    EXPECT_EQ(make_usable_processors(8, {}, std::nullopt).cpu_limit, std::nullopt);
 }
 
 TEST(UsableProcessors, SaysHowManyOfHowManyAndWhy)

@@ -1,0 +1,181 @@
+#include "runs/run_conditions.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <utility>
+
+namespace tessaron {
+namespace {
+
+namespace limits = condition_thresholds;
+
+std::string percent(double share) { return std::to_string(std::lround(share * 100.0)) + " %"; }
+
+// 1.5, 2, 0.25: processors' worth as a user would write it.
+std::string processors_worth(double value)
+{
+    char text[32] = {};
+    std::snprintf(text, sizeof text, "%.2f", value);
+    std::string out = text;
+    while (!out.empty() && out.back() == '0')
+        out.pop_back();
+    if (!out.empty() && out.back() == '.')
+        out.pop_back();
+    return out;
+}
+
+std::string workers_text(std::int32_t workers)
+{
+    return std::to_string(workers) + (workers == 1 ? " worker" : " workers");
+}
+
+} // namespace
+
+void read_accounts_around_timing(RunExtras& extras, TimingAccounts& accounts)
+{
+    extras.before_timing = [&accounts] { accounts.before = read_processor_accounts(); };
+    extras.after_timing = [&accounts] { accounts.after = read_processor_accounts(); };
+}
+
+PassFigures pass_figures(const BenchmarkResult& result, const TimingAccounts& accounts, const UsableProcessors& usable)
+{
+    PassFigures figures;
+    figures.workers = std::max(result.threads, 1);
+    figures.single_core = figures.workers == 1;
+    figures.busy_ns = result.busy_ns;
+    figures.processor_ns = result.processor_ns;
+    if (accounts.before && accounts.after)
+        figures.use = processor_use(*accounts.before, *accounts.after, usable.permitted);
+    figures.processors = std::max<std::int32_t>(static_cast<std::int32_t>(usable.permitted.size()), 1);
+    figures.cpu_limit = usable.cpu_limit;
+    return figures;
+}
+
+PassConditions judge_pass(const PassFigures& figures)
+{
+    PassConditions conditions;
+    const std::int32_t workers = std::max(figures.workers, 1);
+    const std::int32_t processors = std::max(figures.processors, 1);
+    const std::string limit_reason = thread_limit_reason(ThreadLimit::cpu_limit);
+
+    conditions.cpu_share = compute_cpu_share(figures.busy_ns, figures.processor_ns);
+    if (!conditions.cpu_share)
+        conditions.cpu_share_unknown = "the workers' processor time is not known";
+    if (figures.cpu_limit) {
+        conditions.others_share_unknown =
+            "not counted under the " + limit_reason + ": the processors are shared by arrangement";
+    } else if (figures.use) {
+        conditions.others_share = figures.use->others_share;
+    } else {
+        conditions.others_share_unknown = "the system's accounts of the processors could not be read";
+    }
+    if (figures.use && figures.use->steal_share)
+        conditions.steal_share = figures.use->steal_share;
+    else
+        conditions.steal_share_unknown = figures.use ? "the system does not account steal time"
+                                                     : "the system's accounts of the processors could not be read";
+
+    // What the workers could have had: no more than the processors, or the
+    // limit's time, shared among them.
+    double expected = 1.0;
+    if (workers > processors) {
+        expected = static_cast<double>(processors) / workers;
+        conditions.notes.push_back("its " + workers_text(workers) + " shared " + std::to_string(processors) +
+                                   (processors == 1 ? " processor" : " processors"));
+    }
+    if (figures.cpu_limit && *figures.cpu_limit < workers) {
+        expected = std::min(expected, *figures.cpu_limit / workers);
+        conditions.notes.push_back("the " + limit_reason + " allowed " + processors_worth(*figures.cpu_limit) +
+                                   " processors for its " + workers_text(workers));
+    }
+
+    if (!conditions.cpu_share) {
+        conditions.undecided = conditions.cpu_share_unknown;
+        return conditions;
+    }
+    const double busy_seconds = static_cast<double>(figures.busy_ns) * 1e-9;
+    if (busy_seconds / workers < limits::shortest_judged_seconds) {
+        char text[160] = {};
+        std::snprintf(text, sizeof text, "too short to tell: its workers rendered %.2f s each, under the %s s it takes",
+                      busy_seconds / workers, processors_worth(limits::shortest_judged_seconds).c_str());
+        conditions.undecided = text;
+        return conditions;
+    }
+
+    const double share = *conditions.cpu_share;
+    const bool off_processor = share < limits::lowest_cpu_share * expected;
+    const bool steal = conditions.steal_share && *conditions.steal_share > limits::highest_steal_share;
+    // The others' time beside a single worker, over the other processors' time.
+    std::optional<double> others_beside;
+    if (figures.single_core && conditions.others_share && processors > 1)
+        others_beside = std::min(1.0, *conditions.others_share * processors / (processors - 1));
+    const bool crowded = others_beside && *others_beside > limits::highest_others_beside_single;
+    conditions.disturbed = off_processor || steal || crowded;
+
+    // A cause is named when it took a good part of what the workers lost.
+    const double lost_seconds = std::max(0.0, (expected - share) * busy_seconds);
+    const auto took_the_loss = [&](std::optional<double> part) {
+        return off_processor && part && figures.use && *part > 0.0 &&
+               *part * figures.use->seconds >= limits::share_of_loss_named * lost_seconds;
+    };
+    if (took_the_loss(conditions.others_share))
+        conditions.reasons.push_back("other programs used " + percent(*conditions.others_share) +
+                                     " of the processors during this run");
+    if (crowded)
+        conditions.reasons.push_back("other programs kept the other processors busy " + percent(*others_beside) +
+                                     " of the time");
+    if (steal || took_the_loss(conditions.steal_share))
+        conditions.reasons.push_back("the virtual machine's host kept " + percent(*conditions.steal_share) +
+                                     " of its processors' time (steal)");
+    if (off_processor) {
+        std::string reason = std::string(workers == 1 ? "its worker was" : "its workers were") + " on a processor " +
+                             percent(share) + " of the time";
+        if (expected < 1.0)
+            reason +=
+                std::string(workers == 1 ? " (it could have had " : " (they could have had ") + percent(expected) + ")";
+        conditions.reasons.push_back(std::move(reason));
+    }
+    return conditions;
+}
+
+RecentProcessorUse::RecentProcessorUse(Reader read) : read_(std::move(read)) {}
+
+const std::optional<ProcessorUse>& RecentProcessorUse::update(std::span<const LogicalProcessor> permitted,
+                                                              std::chrono::steady_clock::time_point now)
+{
+    if (previous_ && now - previous_at_ < interval)
+        return use_;
+    std::optional<ProcessorAccounts> reading = read_();
+    use_ = previous_ && reading ? processor_use(*previous_, *reading, permitted) : std::nullopt;
+    previous_ = std::move(reading);
+    previous_at_ = now;
+    return use_;
+}
+
+std::optional<std::string> before_run_notice(const std::optional<ProcessorUse>& recent, const UsableProcessors& usable)
+{
+    if (!recent || usable.cpu_limit || recent->others_share <= limits::others_share_mentioned)
+        return std::nullopt;
+    return "Other programs are using " + percent(recent->others_share) +
+           " of the processors: close them for a fair score";
+}
+
+std::string unusual_conditions(const MachineConditions& conditions)
+{
+    std::vector<std::string> parts;
+    if (conditions.power.kind == PowerSourceKind::battery)
+        parts.emplace_back("On battery");
+    if (conditions.plan.saving)
+        parts.emplace_back("Power saver");
+    if (conditions.virtual_machine.detected)
+        parts.push_back(conditions.virtual_machine.hypervisor.empty()
+                            ? std::string("Virtual machine")
+                            : "Virtual machine (" + conditions.virtual_machine.hypervisor + ")");
+    std::string line;
+    for (const std::string& part : parts)
+        line += (line.empty() ? "" : " \u00b7 ") + part;
+    return line;
+}
+
+} // namespace tessaron
