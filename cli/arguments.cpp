@@ -113,7 +113,8 @@ std::optional<int> parse_arguments(int argc, char** argv, CliOptions& options)
         ->type_name("N");
     CLI::Option* size = app.add_option("--size", size_text, "Image size, e.g. 960x540")->type_name("WxH");
     CLI::Option* spp = app.add_option("--spp", spp_text, "Samples per pixel")->type_name("N");
-    app.add_option("--depth", depth_text, "Maximum bounces per path")->type_name("N");
+    app.add_option("--depth", depth_text, "Maximum bounces per path, at most " + std::to_string(max_path_depth))
+        ->type_name("N");
     app.add_option("--repeat", repeat_text,
                    "Passes of each mode (default 1); the summary gives their median, spread and drift, and the "
                    "median pass is recorded")
@@ -270,9 +271,10 @@ std::optional<int> parse_arguments(int argc, char** argv, CliOptions& options)
         options.samples_per_pixel = *value;
     }
     if (!depth_text.empty()) {
-        const std::optional<std::int32_t> value = parse_count(depth_text, INT32_MAX);
+        const std::optional<std::int32_t> value = parse_count(depth_text, max_path_depth);
         if (!value) {
-            return usage_error("--depth must be a whole number of at least 1, not '" + depth_text + "'");
+            return usage_error("--depth must be a whole number from 1 to " + std::to_string(max_path_depth) +
+                               ", not '" + depth_text + "'");
         }
         options.max_depth = *value;
     }
