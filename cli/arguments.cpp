@@ -1,6 +1,7 @@
 #include "cli/arguments.h"
 
 #include <charconv>
+#include <tuple>
 #include <iostream>
 
 #include <CLI/CLI.hpp>
@@ -195,6 +196,22 @@ std::optional<int> parse_arguments(int argc, char** argv, CliOptions& options)
           std::pair{"--rgba", &options.rgba_path}, std::pair{"--tile-work", &options.tile_work_path}}) {
         if (app.count(name) > 0 && path->empty()) {
             return usage_error(std::string(name) + " needs a file name, not an empty one");
+        }
+    }
+    // Nor is an empty value a default: a script's "--threads $N" with N unset
+    // would run and record what it did not ask for.
+    for (const auto& [name, text, wanted] : {
+             std::tuple{"--mode", &mode_text, "single, multi or both"},
+             std::tuple{"--threads", &threads_text, "a number of workers"},
+             std::tuple{"--size", &size_text, "WIDTHxHEIGHT"},
+             std::tuple{"--spp", &spp_text, "a number of samples"},
+             std::tuple{"--depth", &depth_text, "a number of bounces"},
+             std::tuple{"--repeat", &repeat_text, "a number of passes"},
+             std::tuple{"--duration", &duration_text, "a number of minutes"},
+             std::tuple{"--stability", &stability_text, "a number of minutes"},
+         }) {
+        if (app.count(name) > 0 && text->empty()) {
+            return usage_error(std::string(name) + " needs " + wanted + ", not an empty value");
         }
     }
 

@@ -672,7 +672,16 @@ INSTANTIATE_TEST_SUITE_P(
         BadArguments{{"--verify", ""}, "--verify needs a file name"},
         BadArguments{{"--png", ""}, "--png needs a file name"},
         BadArguments{{"--rgba", ""}, "--rgba needs a file name"},
-        BadArguments{{"--tile-work", ""}, "--tile-work needs a file name"}),
+        BadArguments{{"--tile-work", ""}, "--tile-work needs a file name"},
+        BadArguments{{"--mode", ""}, "--mode needs single, multi or both, not an empty value"},
+        BadArguments{{"--threads", ""}, "--threads needs a number of workers, not an empty value"},
+        BadArguments{{"--size", ""}, "--size needs WIDTHxHEIGHT, not an empty value"},
+        BadArguments{{"--spp", ""}, "--spp needs a number of samples, not an empty value"},
+        BadArguments{{"--depth", ""}, "--depth needs a number of bounces, not an empty value"},
+        BadArguments{{"--repeat", ""}, "--repeat needs a number of passes, not an empty value"},
+        BadArguments{{"--duration", ""}, "--duration needs a number of minutes, not an empty value"},
+        BadArguments{{"--stability", ""}, "--stability needs a number of minutes, not an empty value"},
+        BadArguments{{"--quick", "--threads", "", "--mode", "multi"}, "--threads needs"}),
     [](const ::testing::TestParamInfo<BadArguments>& info) { return case_name(info.index, info.param.args); });
 
 TEST_F(CliRun, HelpAndVersionSucceed)
