@@ -1,14 +1,16 @@
 #include "cli/arguments.h"
 
 #include <charconv>
-#include <tuple>
 #include <iostream>
+#include <sstream>
+#include <tuple>
 
 #include <CLI/CLI.hpp>
 
 #include "bench/standard_workload.h"
 #include "bench/workloads.h"
 #include "cli/messages.h"
+#include "cli/output_files.h"
 
 namespace tessaron {
 namespace {
@@ -180,7 +182,12 @@ std::optional<int> parse_arguments(int argc, char** argv, CliOptions& options)
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) {
-            app.exit(e); // --help or --version
+            std::ostringstream text; // --help or --version
+            app.exit(e, text);
+            if (const std::string problem = write_standard_output(text.str()); !problem.empty()) {
+                print_message(problem);
+                return 1;
+            }
             return 0;
         }
         std::string message = e.what();

@@ -873,6 +873,45 @@ INSTANTIATE_TEST_SUITE_P(
                            {"2026-01-01T10:00:00", "single", "95", "1251.50", "1", "1920x1080", "128", "Old", "CPU"}}}),
     [](const ::testing::TestParamInfo<HistoryCase>& info) { return info.param.name; });
 
+// A standard output that takes nothing (a full disk, a reader that has
+// gone): the results are not where the caller looks for them, so no program
+// ends as if they were.
+TEST_F(CliRun, AStandardOutputThatTakesNothingEndsWithOneAndSaysWhy)
+{
+    write_text(history(),
+               R"({"runs": [{"score": 5000, "type": "single", "cpu": "Old CPU", "date": "2026-01-01T10:00:00",
+                 "resolution_w": 1920, "resolution_h": 1080, "samples": 128}]})");
+    const std::string file = history().string();
+    struct Case {
+        const char* what;
+        bool test_workload;
+        std::vector<std::string> args;
+    };
+    const Case cases[] = {
+        {"the runner's --json", true, {"--mode", "single", "--no-record", "--json"}},
+        {"the runner's report", true, {"--mode", "single"}},
+        {"--history", false, {"--history"}},
+        {"--history --json", false, {"--history", "--json"}},
+        {"compare", false, {"compare", file}},
+        {"compare --json", false, {"compare", file, "--json"}},
+        {"compare --csv", false, {"compare", file, "--csv"}},
+        {"--version", false, {"--version"}},
+    };
+    for (const Case& c : cases) {
+        const Finished finished = run_refusing_output(c.test_workload ? test_workload_cli : cli, c.args);
+        EXPECT_EQ(finished.exit_code, 1) << c.what << "\n" << finished.err;
+#ifdef _WIN32
+        const std::string why = "Broken pipe";
+#else
+        const std::string why = "No space left on device";
+#endif
+        EXPECT_NE(finished.err.find("cannot write to standard output: " + why), std::string::npos) << c.what << "\n"
+                                                                                                   << finished.err;
+    }
+    // The run was recorded all the same: only its report is lost.
+    EXPECT_EQ(json::parse(read_file(history()))["runs"].size(), 2u);
+}
+
 TEST_F(CliRun, HistoryAsJsonHoldsThePathAndTheRunsAsStored)
 {
     const json first = {{"cpu", "Old CPU"},   {"date", "2026-01-01T10:00:00"},
