@@ -858,6 +858,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(HistoryCase{"Missing", std::nullopt, {}}, HistoryCase{"EmptyRuns", R"({"runs": []})", {}},
                       HistoryCase{"Broken", R"({"runs": [{"score": 5000, "type": "single"})", {}},
                       HistoryCase{"ScoreAsString", R"({"runs": [{"score": "5000", "type": "single"}]})", {}},
+                      // What a terminal would take as commands: ESC, BEL, the C1 control U+009B (CSI).
+                      HistoryCase{"ControlCharacters",
+                                  R"({"runs": [{"score": 5000, "type": "single\u0007",
+                                                "cpu": "Evil\u001b]0;title\u0007CPU\u009b2J"}]})",
+                                  {{"-", "single?", "5000", "0.00", "0", "1920x1080", "128", "Evil?]0;title?CPU?2J"}}},
                       HistoryCase{"OnlyScoreAndType",
                                   R"({"runs": [{"score": 5000, "type": "single"}]})",
                                   {{"-", "single", "5000", "0.00", "0", "1920x1080", "128", "-"}}},

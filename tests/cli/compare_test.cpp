@@ -345,14 +345,16 @@ TEST(Compare, JsonAndCsvHoldTheSameRankingForOtherTools)
 TEST(Compare, TheTableShowsOtherMachinesTextsHarmlessAndShort)
 {
     std::vector<ComparedRun> runs = read("beta.json").runs;
-    runs[0].machine = "node\x1b]0;owned\x07";
+    runs[0].machine = "node\x1b]0;owned\x07\xc2\x9b"
+                      "2J";
     runs[0].cpu = std::string(200, 'x');
     std::ostringstream out;
     print_comparison(out, compare_runs(runs));
     const std::string text = out.str();
     EXPECT_EQ(text.find('\x1b'), std::string::npos) << text;
     EXPECT_EQ(text.find('\x07'), std::string::npos) << text;
-    EXPECT_NE(text.find("node?]0;owned?"), std::string::npos) << text;
+    EXPECT_EQ(text.find("\xc2\x9b"), std::string::npos) << text;
+    EXPECT_NE(text.find("node?]0;owned??2J"), std::string::npos) << text;
     EXPECT_NE(text.find(std::string(45, 'x') + "..."), std::string::npos) << text;
     EXPECT_EQ(text.find(std::string(46, 'x')), std::string::npos) << text;
 }
