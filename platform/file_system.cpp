@@ -97,7 +97,11 @@ std::string not_regular_reason(fs::file_type type)
 std::optional<FileProblem> replace_file(const fs::path& requested_target, std::string_view contents,
                                         const RetryWhileInUse& retry)
 {
-    const auto [target, directory] = replacement_place(requested_target);
+    // Named, not bound: a lambda below needs them, which C++20's structured
+    // bindings allow but not every compiler that builds this.
+    const ReplacementPlace place = replacement_place(requested_target);
+    const fs::path& target = place.target;
+    const fs::path& directory = place.directory;
 
     // Hidden, and named after the process so that programs saving at once
     // never take each other's.
