@@ -62,12 +62,17 @@ ResultHistory runner_history()
 bool history_folder_present()
 {
     const std::filesystem::path folder = history_directory_from_environment();
-    std::error_code error;
-    if (folder.empty() || std::filesystem::is_directory(folder, error)) {
+    const std::string problem = folder.empty() ? std::string() : file_system::folder_problem(folder);
+    if (problem.empty()) {
         return true;
     }
-    print_message("there is no folder " + folder.string() + " (" + history_directory_variable +
-                  ") to keep the history in: the results are not recorded; mount a volume there to keep them");
+    std::error_code error;
+    if (std::filesystem::status(folder, error).type() == std::filesystem::file_type::not_found) {
+        print_message("there is no folder " + folder.string() + " (" + history_directory_variable +
+                      ") to keep the history in: the results are not recorded; mount a volume there to keep them");
+    } else {
+        print_message(problem + " (" + history_directory_variable + "): the results are not recorded");
+    }
     return false;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/file_system.h"
 #include "history/history_format.h"
+#include "history/history_location.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -225,6 +226,12 @@ bool ResultHistory::save_pending()
 
 bool ResultHistory::save(InUseWait& wait)
 {
+    const fs::path folder = path_.parent_path().empty() ? fs::path(".") : path_.parent_path();
+    if (std::string problem = prepare_history_folder(folder); !problem.empty()) {
+        last_error_ = std::move(problem);
+        return false;
+    }
+
     // While the holder of the lock is another program's save, a big history
     // takes it a while: wait as long as it goes on.
     const fs::path lock_file = lock_path(path_);

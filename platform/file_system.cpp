@@ -19,13 +19,14 @@ bool exists_or_dangles(const fs::path& file)
     return fs::exists(status) || (error && error != std::errc::no_such_file_or_directory);
 }
 
-// A file cannot be made where its folder is missing: say that rather than
+// A file cannot be made where its folder is missing: say why rather than
 // the system's "No such file or directory".
 FileProblem naming_a_missing_folder(FileProblem problem, const fs::path& directory)
 {
-    std::error_code error;
-    if (!problem.in_use && !fs::is_directory(directory, error))
-        problem.reason = "the folder " + directory.string() + " does not exist and could not be made";
+    if (problem.in_use)
+        return problem;
+    if (std::string missing = folder_problem(directory); !missing.empty())
+        problem.reason = std::move(missing);
     return problem;
 }
 
@@ -63,8 +64,20 @@ ReplacementPlace replacement_place(const fs::path& requested_target)
     place.directory = place.target.parent_path();
     if (place.directory.empty())
         place.directory = ".";
-    fs::create_directories(place.directory, error);
     return place;
+}
+
+std::string folder_problem(const fs::path& folder)
+{
+    std::error_code error;
+    const fs::file_status status = fs::status(folder, error);
+    if (fs::is_directory(status))
+        return {};
+    if (status.type() == fs::file_type::not_found)
+        return "there is no folder " + folder.string();
+    if (error)
+        return folder.string() + " cannot be reached (" + error.message() + ")";
+    return folder.string() + " is not a folder";
 }
 
 bool directory_writable(const fs::path& directory)
@@ -180,9 +193,6 @@ FileLock::FileLock(const fs::path& lock_file, std::chrono::milliseconds timeout)
 
 FileLock::FileLock(const fs::path& lock_file, const RetryWhileInUse& retry)
 {
-    std::error_code error;
-    if (lock_file.has_parent_path())
-        fs::create_directories(lock_file.parent_path(), error);
     if (std::optional<FileProblem> problem = retrying(retry, [&] { return open(lock_file); })) {
         const fs::path directory = lock_file.has_parent_path() ? lock_file.parent_path() : fs::path(".");
         problem_ = "cannot lock " + lock_file.string() + ": " + naming_a_missing_folder(*problem, directory).reason;

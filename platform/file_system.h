@@ -36,18 +36,24 @@ using RetryWhileInUse = std::function<bool(const FileProblem&)>;
 // Whether this process may create and rename files in directory.
 bool directory_writable(const std::filesystem::path& directory);
 
+// Why folder cannot hold files, naming it and the real cause: "there is no
+// folder /data", "/data is not a folder", "/data cannot be reached
+// (Permission denied)"; empty when it is a folder. Nothing is made.
+std::string folder_problem(const std::filesystem::path& folder);
+
 // Replaces target with contents so that target is, at every moment and after a
 // crash, either the old file or the complete new one: a temporary file in the
 // same directory is written, synced and renamed over target, then the
-// directory is synced. Creates missing parent directories. While another
-// program has target in use, the rename is tried again as long as retry
-// says so. Nothing on success; else why not, with target untouched.
+// directory is synced. Makes no folder: a missing one is a
+// problem. While another program has target in use, the rename is tried
+// again as long as retry says so. Nothing on success; else why not, with
+// target untouched.
 std::optional<FileProblem> replace_file(const std::filesystem::path& target, std::string_view contents,
                                         const RetryWhileInUse& retry = {});
 
 // Where replace_file writes for a requested target: through a symbolic link
 // the file it names, not the link; and that file's directory (".", for a bare
-// name), made when missing.
+// name).
 struct ReplacementPlace {
     std::filesystem::path target;
     std::filesystem::path directory;
@@ -91,8 +97,8 @@ MovedAside move_aside(const std::filesystem::path& file, const RetryWhileInUse& 
 // order of their numbers.
 std::vector<std::filesystem::path> kept_aside_files(const std::filesystem::path& file);
 
-// An exclusive advisory lock on lock_file (created, with its directory, when
-// missing), held for the object's lifetime. Every program that changes the
+// An exclusive advisory lock on lock_file (created when missing, in a folder
+// that must exist), held for the object's lifetime. Every program that changes the
 // history takes it, so their read-modify-write cycles never interleave. The
 // operating system drops the lock when its holder ends, however it ends, so a
 // crashed program never blocks later saves. Only a regular file serves: a

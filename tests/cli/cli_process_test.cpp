@@ -530,6 +530,28 @@ TEST_F(CliRun, TheHistoryDirIsWhereRunsAreRecordedAndIsNeverMade)
         << unrecorded.err;
     EXPECT_FALSE(fs::exists(missing));
     EXPECT_TRUE(nothing_recorded());
+
+    // The stability test runs all the same, and says that its log is not kept and why.
+    const Finished stability =
+        run(test_workload_cli, {"--stability", "0.01", "--json"}, {"TESSARON_HISTORY_DIR=" + missing.string()});
+    ASSERT_EQ(stability.exit_code, 0) << stability.err;
+    EXPECT_TRUE(json::parse(stability.out)["log"].is_null()) << stability.out;
+    EXPECT_NE(stability.err.find("tessaron-cli: the test's log is not kept: there is no folder " + missing.string() +
+                                 " (TESSARON_HISTORY_DIR), and no program makes it"),
+              std::string::npos)
+        << stability.err;
+    EXPECT_FALSE(fs::exists(missing));
+
+    // Something else in its place: said as it is, not as a missing folder.
+    write_text(missing, "x");
+    const Finished file = run(test_workload_cli, {"--mode", "multi"}, {"TESSARON_HISTORY_DIR=" + missing.string()});
+    EXPECT_EQ(file.exit_code, 0) << file.err;
+    EXPECT_NE(file.err.find("tessaron-cli: " + missing.string() +
+                            " is not a folder (TESSARON_HISTORY_DIR): the results are not recorded"),
+              std::string::npos)
+        << file.err;
+    EXPECT_EQ(read_file(missing), "x");
+    EXPECT_TRUE(nothing_recorded());
 }
 
 // One invalid byte or a cut-off end hides every run of the file: said at

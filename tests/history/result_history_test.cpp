@@ -430,7 +430,7 @@ TEST(ResultHistory, SaveIntoAPathThatCannotExistFails)
     EXPECT_FALSE(history.append(run("single", 1)));
     EXPECT_EQ(history.entries().size(), 1u);
     EXPECT_FALSE(history.save_pending());
-    EXPECT_NE(history.last_error().find("cannot lock"), std::string::npos) << history.last_error();
+    EXPECT_EQ(history.last_error(), (dir / "not-a-directory").string() + " is not a folder");
     EXPECT_EQ(read_file(dir / "not-a-directory"), "x");
 }
 
