@@ -52,15 +52,32 @@ std::optional<FileProblem> retrying(const RetryWhileInUse& retry, Step step)
 
 } // namespace
 
-ReplacementPlace replacement_place(const fs::path& requested_target)
+fs::path linked_file(const fs::path& file)
 {
     std::error_code error;
-    ReplacementPlace place{requested_target, {}};
-    if (fs::is_symlink(requested_target, error)) {
-        fs::path resolved = fs::canonical(requested_target, error);
-        if (!error)
-            place.target = std::move(resolved);
+    fs::path current = file;
+    // As many links as the system itself follows; a loop stays unresolved.
+    for (int hop = 0; hop < 40 && fs::is_symlink(fs::symlink_status(current, error)); ++hop) {
+        const fs::path to = fs::read_symlink(current, error);
+        if (error)
+            return current;
+        current = to.is_absolute() ? to : current.parent_path() / to;
     }
+    if (current == file)
+        return file;
+    const fs::file_status status = fs::symlink_status(current, error);
+    if (status.type() != fs::file_type::regular && status.type() != fs::file_type::not_found)
+        return file;
+    // Resolved by the system, not by the text: "a/../b" through a linked "a"
+    // is not "b".
+    const fs::path folder = current.parent_path().empty() ? fs::path(".") : current.parent_path();
+    fs::path resolved = fs::canonical(folder, error);
+    return error ? current : resolved / current.filename();
+}
+
+ReplacementPlace replacement_place(const fs::path& requested_target)
+{
+    ReplacementPlace place{linked_file(requested_target), {}};
     place.directory = place.target.parent_path();
     if (place.directory.empty())
         place.directory = ".";

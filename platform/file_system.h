@@ -41,10 +41,20 @@ bool directory_writable(const std::filesystem::path& directory);
 // (Permission denied)"; empty when it is a folder. Nothing is made.
 std::string folder_problem(const std::filesystem::path& folder);
 
+// The file that file names: its symbolic links followed, when it is one, to
+// the last of them, which need not exist yet, in its folder with that
+// folder's links resolved (when the folder exists). Every program that
+// reaches one file through links reaches it under this one name. File
+// itself when it is no link, and when what its links name is no regular
+// file (a device, a folder, a loop of links): such a thing is never written
+// through a link, nor is a lock made beside it.
+std::filesystem::path linked_file(const std::filesystem::path& file);
+
 // Replaces target with contents so that target is, at every moment and after a
 // crash, either the old file or the complete new one: a temporary file in the
 // same directory is written, synced and renamed over target, then the
-// directory is synced. Makes no folder: a missing one is a
+// directory is synced. Through a symbolic link the file it names is replaced
+// and the link kept (see linked_file). Makes no folder: a missing one is a
 // problem. While another program has target in use, the rename is tried
 // again as long as retry says so. Nothing on success; else why not, with
 // target untouched.
@@ -52,8 +62,8 @@ std::optional<FileProblem> replace_file(const std::filesystem::path& target, std
                                         const RetryWhileInUse& retry = {});
 
 // Where replace_file writes for a requested target: through a symbolic link
-// the file it names, not the link; and that file's directory (".", for a bare
-// name).
+// the file it names, not the link (see linked_file); and that file's
+// directory (".", for a bare name).
 struct ReplacementPlace {
     std::filesystem::path target;
     std::filesystem::path directory;

@@ -554,6 +554,49 @@ TEST_F(CliRun, TheHistoryDirIsWhereRunsAreRecordedAndIsNeverMade)
     EXPECT_TRUE(nothing_recorded());
 }
 
+// Two copies of the programs whose history.json are links to one file, and
+// programs that name the file's folder with TESSARON_HISTORY_DIR: one file,
+// one lock, every run kept, and the links stay links.
+TEST_F(CliRun, ProgramsReachingOneHistoryByLinksAndByItsFolderKeepEveryRun)
+{
+    const fs::path shared = root / "shared";
+    fs::create_directory(shared);
+    std::vector<fs::path> copies;
+    for (const char* name : {"one", "two"}) {
+        const fs::path folder = root / name;
+        fs::create_directory(folder);
+        fs::copy_file(test_workload_cli, folder / test_workload_cli.filename());
+        fs::permissions(folder / test_workload_cli.filename(), fs::perms::owner_all, fs::perm_options::add);
+        copies.push_back(folder / test_workload_cli.filename());
+    }
+    std::error_code error;
+    fs::create_symlink(fs::path("..") / "shared" / "history.json", root / "one" / "history.json", error);
+    if (!error) {
+        fs::create_symlink(shared / "history.json", root / "two" / "history.json", error);
+    }
+    if (error) {
+        GTEST_SKIP() << "no symbolic links here: " << error.message();
+    }
+    constexpr int per_way = 10;
+    std::vector<Process> runners;
+    for (int i = 0; i < per_way; ++i) {
+        for (const fs::path& copy : copies) {
+            runners.push_back(start(copy, {"--mode", "single"}));
+        }
+        runners.push_back(start(test_workload_cli, {"--mode", "single"}, {"TESSARON_HISTORY_DIR=" + shared.string()}));
+    }
+    for (Process& runner : runners) {
+        const Finished finished = runner.wait();
+        EXPECT_EQ(finished.exit_code, 0) << finished.err;
+        EXPECT_NE(finished.out.find("Recorded in"), std::string::npos) << finished.out << finished.err;
+    }
+    EXPECT_EQ(json::parse(read_file(shared / "history.json"))["runs"].size(), 3u * per_way);
+    for (const char* name : {"one", "two"}) {
+        EXPECT_TRUE(fs::is_symlink(root / name / "history.json")) << name;
+    }
+    EXPECT_TRUE(nothing_recorded());
+}
+
 // One invalid byte or a cut-off end hides every run of the file: said at
 // once, with the runs it held, and listed with the history from then on.
 TEST_F(CliRun, ADamagedHistoryIsKeptAsideSaidAtOnceAndListed)

@@ -1,5 +1,5 @@
-// The history on a real file system beside the store's own tests: the
-// folders it makes and never makes, and what it says of them.
+// The history reached under other names (symbolic links, TESSARON_HISTORY_DIR),
+// what a save leaves beside it, and the folders it makes and never makes.
 
 #include "history/history_format.h"
 #include "history/history_location.h"
@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_support::EnvironmentVariable;
+using testing_support::read_file;
 using testing_support::TempDirectory;
 using testing_support::write_file;
 
@@ -31,6 +34,119 @@ HistoryEntry run(std::int32_t score)
     entry.time_seconds = 120000.0 / score;
     entry.threads = 1;
     return entry;
+}
+
+std::vector<std::string> names_in(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& item : fs::directory_iterator(folder))
+        names.push_back(item.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::size_t runs_in(const fs::path& file)
+{
+    ResultHistory history(file);
+    history.load();
+    return history.entries().size();
+}
+
+// Windows makes symbolic links only for some users; Wine makes them as the
+// system does.
+bool linked(const fs::path& to, const fs::path& link)
+{
+    std::error_code error;
+    fs::create_symlink(to, link, error);
+    return !error;
+}
+
+WaitLimits short_waits() { return WaitLimits{std::chrono::milliseconds(200), std::chrono::milliseconds(200), {}, {}}; }
+
+TEST(LinkedHistory, EveryNameOfOneFileTakesItsOneLockAndTheLinksStay)
+{
+    TempDirectory dir;
+    for (const char* folder : {"shared", "one", "two"})
+        fs::create_directory(dir / folder);
+    const fs::path target = dir / "shared" / "runs.json";
+    if (!linked(fs::path("..") / "shared" / "runs.json", dir / "one" / "history.json") ||
+        !linked(target, dir / "two" / "history.json"))
+        GTEST_SKIP() << "no symbolic links here";
+
+    ResultHistory one(dir / "one" / "history.json");
+    ResultHistory two(dir / "two" / "history.json");
+    EXPECT_EQ(one.linked_path(), fs::canonical(dir / "shared") / "runs.json");
+    EXPECT_EQ(two.linked_path(), one.linked_path());
+    {
+        // Another program saving through the target's own name holds it.
+        const file_system::FileLock other(dir / "shared" / "runs.json.lock", std::chrono::milliseconds(0));
+        ASSERT_TRUE(other.held());
+        for (ResultHistory* history : {&one, &two}) {
+            history->set_wait_limits(short_waits());
+            EXPECT_FALSE(history->append(run(1)));
+            EXPECT_NE(history->last_error().find("locked"), std::string::npos) << history->last_error();
+        }
+    }
+    EXPECT_TRUE(one.save_pending()) << one.last_error();
+    EXPECT_TRUE(two.save_pending()) << two.last_error();
+    EXPECT_EQ(runs_in(target), 2u);
+    ResultHistory direct(target);
+    EXPECT_TRUE(direct.append(run(3)));
+    EXPECT_EQ(runs_in(dir / "one" / "history.json"), 3u);
+    for (const char* folder : {"one", "two"}) {
+        EXPECT_TRUE(fs::is_symlink(dir / folder / "history.json")) << folder;
+        EXPECT_EQ(names_in(dir / folder), std::vector<std::string>{"history.json"}) << folder;
+    }
+}
+
+TEST(LinkedHistory, ALinkToAFileNotMadeYetMakesItWhereItsFolderIsAndSaysWhyElsewhere)
+{
+    TempDirectory dir;
+    fs::create_directory(dir / "shared");
+    const fs::path link = dir / "history.json";
+    if (!linked(dir / "shared" / "runs.json", link))
+        GTEST_SKIP() << "no symbolic links here";
+
+    ResultHistory history(link);
+    history.load();
+    EXPECT_TRUE(history.entries().empty());
+    EXPECT_EQ(history.load_problem(), "") << "a file not made yet is no damaged one";
+    ASSERT_TRUE(history.append(run(1))) << history.last_error();
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(runs_in(dir / "shared" / "runs.json"), 1u);
+    EXPECT_TRUE(history.kept_aside().empty());
+    EXPECT_FALSE(fs::exists(dir / "history.json.unreadable"));
+
+    const fs::path nowhere = dir / "gone" / "runs.json";
+    fs::remove(link);
+    ASSERT_TRUE(linked(nowhere, link));
+    ResultHistory lost(link);
+    lost.load();
+    EXPECT_FALSE(lost.append(run(2)));
+    EXPECT_EQ(lost.last_error(), link.string() + " links to " + nowhere.string() +
+                                     ", which cannot be made: there is no folder " + (dir / "gone").string());
+    EXPECT_FALSE(fs::exists(dir / "gone"));
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_FALSE(fs::exists(dir / "history.json.unreadable"));
+}
+
+// What a link names may be anyone's file: when it is no history, the link is
+// kept aside and the file it names is left as it was.
+TEST(LinkedHistory, ALinkToAFileThatIsNoHistoryIsKeptAsideAndTheFileLeftAlone)
+{
+    TempDirectory dir;
+    write_file(dir / "notes.txt", "not a history");
+    const fs::path link = dir / "history.json";
+    if (!linked(dir / "notes.txt", link))
+        GTEST_SKIP() << "no symbolic links here";
+
+    ResultHistory history(link);
+    history.load();
+    ASSERT_TRUE(history.append(run(1))) << history.last_error();
+    EXPECT_EQ(read_file(dir / "notes.txt"), "not a history");
+    EXPECT_TRUE(fs::is_symlink(dir / "history.json.unreadable"));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(link)));
+    EXPECT_EQ(runs_in(link), 1u);
 }
 
 TEST(HistoryFolder, IsMadeWhereItMayBeAndEveryProblemNamesItsCause)
