@@ -307,6 +307,9 @@ bool ResultHistory::save(InUseWait& wait)
                                       : path_.string() + " could not be written: " + problem->reason;
         return false;
     }
+    // Under the lock, no save of any program is going on: what is left of
+    // one was a save that never ended.
+    file_system::remove_stale_temporaries(written);
     seen_ = identity();
     file_in_use_ = false;
     entries_ = std::move(file.runs);

@@ -30,6 +30,32 @@ FileProblem naming_a_missing_folder(FileProblem problem, const fs::path& directo
     return problem;
 }
 
+// ".history.json.4242.0.tmp": hidden, and named after the process so that
+// programs saving at once never take each other's.
+std::string temporary_prefix(const fs::path& target) { return "." + target.filename().string() + "."; }
+constexpr std::string_view temporary_suffix = ".tmp";
+
+// The process number in the name of one of target's temporary files, or none.
+std::optional<std::uint64_t> temporary_owner(const std::string& name, const std::string& prefix)
+{
+    if (name.size() <= prefix.size() + temporary_suffix.size() || name.rfind(prefix, 0) != 0 ||
+        !name.ends_with(temporary_suffix))
+        return std::nullopt;
+    const std::string_view middle =
+        std::string_view(name).substr(prefix.size(), name.size() - prefix.size() - temporary_suffix.size());
+    const std::size_t dot = middle.find('.');
+    if (dot == std::string_view::npos || dot == 0 || dot + 1 == middle.size())
+        return std::nullopt;
+    for (std::size_t i = 0; i < middle.size(); ++i)
+        if (i != dot && (middle[i] < '0' || middle[i] > '9'))
+            return std::nullopt;
+    std::uint64_t id = 0;
+    const auto [end, parsed] = std::from_chars(middle.data(), middle.data() + dot, id);
+    if (parsed != std::errc() || end != middle.data() + dot)
+        return std::nullopt;
+    return id;
+}
+
 fs::path kept_aside_name(const fs::path& file, int number)
 {
     fs::path kept = file;
@@ -133,15 +159,12 @@ std::optional<FileProblem> replace_file(const fs::path& requested_target, std::s
     const fs::path& target = place.target;
     const fs::path& directory = place.directory;
 
-    // Hidden, and named after the process so that programs saving at once
-    // never take each other's.
-    const std::string stem =
-        "." + target.filename().string() + "." + std::to_string(primitives::current_process_id()) + ".";
+    const std::string stem = temporary_prefix(target) + std::to_string(primitives::current_process_id()) + ".";
     fs::path temporary;
     FileProblem problem{"no free name for a temporary file"};
     primitives::Written written = primitives::Written::name_taken;
     for (int attempt = 0; attempt < 100 && written == primitives::Written::name_taken; ++attempt) {
-        temporary = directory / (stem + std::to_string(attempt) + ".tmp");
+        temporary = directory / (stem + std::to_string(attempt) + std::string(temporary_suffix));
         written = primitives::write_new_file(temporary, contents, problem);
     }
     if (written != primitives::Written::done)
@@ -154,6 +177,21 @@ std::optional<FileProblem> replace_file(const fs::path& requested_target, std::s
         fs::remove(temporary, ignored);
     }
     return renamed;
+}
+
+void remove_stale_temporaries(const fs::path& requested_target)
+{
+    const ReplacementPlace place = replacement_place(requested_target);
+    const std::string prefix = temporary_prefix(place.target);
+    const std::uint64_t own = primitives::current_process_id();
+    std::error_code error;
+    for (fs::directory_iterator it(place.directory, error), end; !error && it != end; it.increment(error)) {
+        const std::optional<std::uint64_t> owner = temporary_owner(it->path().filename().string(), prefix);
+        std::error_code ignored;
+        if (owner && *owner != own && !primitives::process_running(*owner) &&
+            fs::is_regular_file(it->symlink_status(ignored)))
+            fs::remove(it->path(), ignored);
+    }
 }
 
 MovedAside move_aside(const fs::path& file, const RetryWhileInUse& retry)

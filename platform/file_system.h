@@ -93,6 +93,15 @@ RegularFile open_regular_file(const std::filesystem::path& file);
 // (none, not_found).
 std::string not_regular_reason(std::filesystem::file_type type);
 
+// The temporary files that replace_file left beside target (the file it
+// links to) in saves that never ended: those whose process no longer runs on
+// this system, as the process number in their names tells. Only files named
+// as replace_file names them for target are looked at. Call it only while
+// every save of target waits for the caller, as under its lock: no save of
+// another system (a Windows program under Wine, another computer sharing the
+// folder) is going on then either, whatever its number means here.
+void remove_stale_temporaries(const std::filesystem::path& target);
+
 // Renames file to file.unreadable, or file.unreadable.1, .2 ... when that
 // exists, trying again while another program has it in use as long as retry
 // says so. kept is the new name; empty when there was no file or it could

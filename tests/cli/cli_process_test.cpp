@@ -17,7 +17,9 @@
 #include <thread>
 #include <vector>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <process.h>
+#else
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -552,6 +554,30 @@ TEST_F(CliRun, TheHistoryDirIsWhereRunsAreRecordedAndIsNeverMade)
         << file.err;
     EXPECT_EQ(read_file(missing), "x");
     EXPECT_TRUE(nothing_recorded());
+}
+
+#ifdef _WIN32
+int this_process() { return _getpid(); }
+#else
+int this_process() { return getpid(); }
+#endif
+
+// A save killed by SIGKILL (or ended from outside on Windows) leaves its
+// temporary file; the next save removes it, and only such files.
+TEST_F(CliRun, ASaveRemovesTheTemporaryFilesOfSavesWhoseProcessEnded)
+{
+    const std::string ended = ".history.json.4294967288.0.tmp"; // no process of this number runs
+    const std::string going_on = ".history.json." + std::to_string(this_process()) + ".0.tmp";
+    const std::string other = ".settings.json.4294967288.0.tmp";
+    for (const std::string& name : {ended, going_on, other}) {
+        write_text(root / "bin" / name, "{\"runs\": [");
+    }
+    const Finished finished = run(test_workload_cli, {"--mode", "single"});
+    EXPECT_EQ(finished.exit_code, 0) << finished.err;
+    const std::vector<std::string> names = directory_listing(root / "bin");
+    EXPECT_EQ(std::count(names.begin(), names.end(), ended), 0);
+    EXPECT_EQ(std::count(names.begin(), names.end(), going_on), 1);
+    EXPECT_EQ(std::count(names.begin(), names.end(), other), 1);
 }
 
 // Two copies of the programs whose history.json are links to one file, and

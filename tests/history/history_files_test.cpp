@@ -10,6 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
 #include <algorithm>
 #include <chrono>
 #include <string>
@@ -147,6 +153,40 @@ TEST(LinkedHistory, ALinkToAFileThatIsNoHistoryIsKeptAsideAndTheFileLeftAlone)
     EXPECT_TRUE(fs::is_symlink(dir / "history.json.unreadable"));
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(link)));
     EXPECT_EQ(runs_in(link), 1u);
+}
+
+#if defined(_WIN32)
+std::uint64_t this_process() { return GetCurrentProcessId(); }
+#else
+std::uint64_t this_process() { return static_cast<std::uint64_t>(::getpid()); }
+#endif
+
+// A save killed between writing its temporary file and renaming it leaves
+// the file behind; the next save, holding the lock, removes it.
+TEST(StaleTemporaries, ASaveRemovesThoseOfProcessesThatNoLongerRunAndNoOthers)
+{
+    TempDirectory dir;
+    const std::string ended = "4294967288"; // no process of this number runs
+    const std::string running = std::to_string(this_process());
+    const std::vector<std::string> stale = {".history.json." + ended + ".0.tmp", ".history.json." + ended + ".17.tmp"};
+    const std::vector<std::string> kept = {
+        ".history.json." + running + ".0.tmp", // a save going on, as far as its number tells
+        ".history.json." + ended + ".x.tmp",   ".history.json." + ended + ".tmp",
+        ".history.json.." + ended + ".0.tmp",  ".other.json." + ended + ".0.tmp",
+        "history.json." + ended + ".0.tmp",    ".history.json." + ended + ".0.tmp.1",
+    };
+    for (const std::vector<std::string>* names : {&stale, &kept})
+        for (const std::string& name : *names)
+            write_file(dir / name, "{\"runs\": [");
+    fs::create_directory(dir / (".history.json." + ended + ".1.tmp"));
+
+    ResultHistory history(dir / "history.json");
+    ASSERT_TRUE(history.append(run(1))) << history.last_error();
+    for (const std::string& name : stale)
+        EXPECT_FALSE(fs::exists(dir / name)) << name;
+    for (const std::string& name : kept)
+        EXPECT_TRUE(fs::exists(dir / name)) << name;
+    EXPECT_TRUE(fs::is_directory(dir / (".history.json." + ended + ".1.tmp")));
 }
 
 TEST(HistoryFolder, IsMadeWhereItMayBeAndEveryProblemNamesItsCause)
