@@ -206,6 +206,8 @@ TEST(ResultsFile, TextThatIsNoResultsIsRefusedWithItsReason)
          "it is a stability test's report, which holds no score"},
         {R"({"machine": {}})", "it has no \"runs\" list"},
         {runner_json_with("3"), "its run 1 is not an object"},
+        {runner_json_with(R"({"type": "multi", "score": 5, "threads": 1, "time_seconds": 1.0}, 3)"),
+         "its run 2 is not an object"},
         {runner_json_with(R"({"score": 5, "threads": 1, "time_seconds": 1.0})"), "its run 1 has no \"type\" text"},
         {runner_json_with(R"({"type": "multi", "score": "5", "threads": 1, "time_seconds": 1.0})"),
          "its run 1 has no \"score\" number"},
