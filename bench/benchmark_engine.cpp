@@ -24,10 +24,12 @@ std::int64_t steady_now_ns()
         .count();
 }
 
-// render_tile computes byte offsets in signed 32-bit arithmetic.
+// render_tile computes byte offsets in signed 32-bit arithmetic, and a path
+// deeper than max_path_depth could overflow a worker's stack.
 bool within_limits(const BenchmarkConfig& config)
 {
-    if (config.samples_per_pixel < 1 || config.tile_size < 1 || config.width < 1 || config.height < 1) {
+    if (config.samples_per_pixel < 1 || config.tile_size < 1 || config.width < 1 || config.height < 1 ||
+        config.max_depth > max_path_depth) {
         return false;
     }
     // width * height * 4 < 2^31, without forming a product that could overflow.

@@ -85,8 +85,9 @@ public:
     BenchmarkEngine& operator=(const BenchmarkEngine&) = delete;
 
     // Does nothing while running, or for a configuration outside the limits
-    // (tile size, size or samples below 1, or width * height * 4 not below
-    // 2^31). A thread count below 1 runs on one worker.
+    // (tile size, size or samples below 1, width * height * 4 not below
+    // 2^31, or a depth above max_path_depth). A thread count below 1 runs on
+    // one worker.
     void start(BenchmarkConfig config, RunExtras extras = {});
     void cancel();
 

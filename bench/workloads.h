@@ -28,6 +28,14 @@ inline constexpr Workload test_workload{192, 108, 1, 4};
 inline constexpr Workload profile_workload{1920, 1080, 8, 50};
 // The tiles of every run, and of every known image's table.
 inline constexpr std::int32_t workload_tile_size = 32;
+// The most bounces a path may take. A path is traced recursively, one frame
+// per bounce on its worker's stack, and a worker has the system's default
+// stack: 2 MiB on Windows (the executable's reserve), on Linux the stack
+// limit (8 MiB, usually; 2 MiB when unlimited). A bounce takes 304 bytes on
+// x86-64 Linux and 368 on 64-bit ARM and on Windows, so the deepest path
+// takes under 400 KB, a fifth of the smallest of those stacks
+// (tests/bench/path_depth_test.cpp measures it on every build).
+inline constexpr std::int32_t max_path_depth = 1000;
 
 // The workload the programs run and record as their standard one. Test builds
 // define TESSARON_SMALL_STANDARD_WORKLOAD so that the recording path can be

@@ -2,12 +2,15 @@
 
 #include <charconv>
 #include <iostream>
+#include <sstream>
+#include <tuple>
 
 #include <CLI/CLI.hpp>
 
 #include "bench/standard_workload.h"
 #include "bench/workloads.h"
 #include "cli/messages.h"
+#include "cli/output_files.h"
 
 namespace tessaron {
 namespace {
@@ -113,7 +116,8 @@ std::optional<int> parse_arguments(int argc, char** argv, CliOptions& options)
         ->type_name("N");
     CLI::Option* size = app.add_option("--size", size_text, "Image size, e.g. 960x540")->type_name("WxH");
     CLI::Option* spp = app.add_option("--spp", spp_text, "Samples per pixel")->type_name("N");
-    app.add_option("--depth", depth_text, "Maximum bounces per path")->type_name("N");
+    app.add_option("--depth", depth_text, "Maximum bounces per path, at most " + std::to_string(max_path_depth))
+        ->type_name("N");
     app.add_option("--repeat", repeat_text,
                    "Passes of each mode (default 1); the summary gives their median, spread and drift, and the "
                    "median pass is recorded")
@@ -178,7 +182,12 @@ std::optional<int> parse_arguments(int argc, char** argv, CliOptions& options)
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) {
-            app.exit(e); // --help or --version
+            std::ostringstream text; // --help or --version
+            app.exit(e, text);
+            if (const std::string problem = write_standard_output(text.str()); !problem.empty()) {
+                print_message(problem);
+                return 1;
+            }
             return 0;
         }
         std::string message = e.what();
@@ -194,6 +203,22 @@ std::optional<int> parse_arguments(int argc, char** argv, CliOptions& options)
           std::pair{"--rgba", &options.rgba_path}, std::pair{"--tile-work", &options.tile_work_path}}) {
         if (app.count(name) > 0 && path->empty()) {
             return usage_error(std::string(name) + " needs a file name, not an empty one");
+        }
+    }
+    // Nor is an empty value a default: a script's "--threads $N" with N unset
+    // would run and record what it did not ask for.
+    for (const auto& [name, text, wanted] : {
+             std::tuple{"--mode", &mode_text, "single, multi or both"},
+             std::tuple{"--threads", &threads_text, "a number of workers"},
+             std::tuple{"--size", &size_text, "WIDTHxHEIGHT"},
+             std::tuple{"--spp", &spp_text, "a number of samples"},
+             std::tuple{"--depth", &depth_text, "a number of bounces"},
+             std::tuple{"--repeat", &repeat_text, "a number of passes"},
+             std::tuple{"--duration", &duration_text, "a number of minutes"},
+             std::tuple{"--stability", &stability_text, "a number of minutes"},
+         }) {
+        if (app.count(name) > 0 && text->empty()) {
+            return usage_error(std::string(name) + " needs " + wanted + ", not an empty value");
         }
     }
 
@@ -270,9 +295,10 @@ std::optional<int> parse_arguments(int argc, char** argv, CliOptions& options)
         options.samples_per_pixel = *value;
     }
     if (!depth_text.empty()) {
-        const std::optional<std::int32_t> value = parse_count(depth_text, INT32_MAX);
+        const std::optional<std::int32_t> value = parse_count(depth_text, max_path_depth);
         if (!value) {
-            return usage_error("--depth must be a whole number of at least 1, not '" + depth_text + "'");
+            return usage_error("--depth must be a whole number from 1 to " + std::to_string(max_path_depth) +
+                               ", not '" + depth_text + "'");
         }
         options.max_depth = *value;
     }

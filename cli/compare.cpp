@@ -4,11 +4,13 @@
 #include <cstdio>
 #include <iostream>
 #include <map>
+#include <sstream>
 #include <tuple>
 
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include "cli/output_files.h"
 #include "cli/text_table.h"
 
 namespace tessaron {
@@ -270,8 +272,8 @@ int run_compare(int argc, char** argv, const BenchmarkConfig& standard)
                  "apart. A machine is named by the label given (FILE=LABEL), else by the computer name that the "
                  "file holds (the runner's JSON does, a history does not), else by the file as named.",
                  "tessaron-cli compare"};
-    app.footer("Exit status: 0 done, 2 bad arguments or a file that cannot be compared (each is named; the others "
-               "are still compared).");
+    app.footer("Exit status: 0 done, 1 the comparison could not be written to standard output, 2 bad arguments "
+               "or a file that cannot be compared (each is named; the others are still compared).");
     std::vector<std::string> arguments;
     app.add_option("FILE", arguments, "A results file, FILE=LABEL to name its machine")
         ->required()
@@ -285,7 +287,12 @@ int run_compare(int argc, char** argv, const BenchmarkConfig& standard)
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) {
-            app.exit(e);
+            std::ostringstream text;
+            app.exit(e, text);
+            if (const std::string problem = write_standard_output(text.str()); !problem.empty()) {
+                std::cerr << "tessaron-cli compare: " << problem << '\n';
+                return 1;
+            }
             return 0;
         }
         std::string message = e.what();
@@ -311,14 +318,18 @@ int run_compare(int argc, char** argv, const BenchmarkConfig& standard)
                     std::make_move_iterator(results.runs.end()));
     }
     const Comparison comparison = compare_runs(runs);
+    std::ostringstream out;
     if (as_json) {
-        print_comparison_json(std::cout, comparison);
+        print_comparison_json(out, comparison);
     } else if (as_csv) {
-        print_comparison_csv(std::cout, comparison);
+        print_comparison_csv(out, comparison);
     } else {
-        print_comparison(std::cout, comparison);
+        print_comparison(out, comparison);
     }
-    std::cout.flush();
+    if (const std::string problem = write_standard_output(out.str()); !problem.empty()) {
+        std::cerr << "tessaron-cli compare: " << problem << '\n';
+        return status == 0 ? 1 : status;
+    }
     return status;
 }
 

@@ -43,9 +43,10 @@ void print_comparison(std::ostream& out, const Comparison& comparison);
 void print_comparison_json(std::ostream& out, const Comparison& comparison);
 void print_comparison_csv(std::ostream& out, const Comparison& comparison);
 
-// The command: arguments after "compare". Exit status 0, or 2 for bad
-// arguments or any file that cannot be compared (each named on stderr; the
-// others are still compared).
+// The command: arguments after "compare". Exit status 0; 1 when the
+// comparison could not be written to standard output (said on stderr); 2 for
+// bad arguments or any file that cannot be compared (each named on stderr;
+// the others are still compared).
 int run_compare(int argc, char** argv, const BenchmarkConfig& standard);
 
 } // namespace tessaron

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <iostream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,12 +62,17 @@ ResultHistory runner_history()
 bool history_folder_present()
 {
     const std::filesystem::path folder = history_directory_from_environment();
-    std::error_code error;
-    if (folder.empty() || std::filesystem::is_directory(folder, error)) {
+    const std::string problem = folder.empty() ? std::string() : file_system::folder_problem(folder);
+    if (problem.empty()) {
         return true;
     }
-    print_message("there is no folder " + folder.string() + " (" + history_directory_variable +
-                  ") to keep the history in: the results are not recorded; mount a volume there to keep them");
+    std::error_code error;
+    if (std::filesystem::status(folder, error).type() == std::filesystem::file_type::not_found) {
+        print_message("there is no folder " + folder.string() + " (" + history_directory_variable +
+                      ") to keep the history in: the results are not recorded; mount a volume there to keep them");
+    } else {
+        print_message(problem + " (" + history_directory_variable + "): the results are not recorded");
+    }
     return false;
 }
 
@@ -76,6 +82,17 @@ int interrupted(const SeriesPlan& plan)
     print_message(std::string(stop_reason()) +
                   (series ? ", the cut-short series is not recorded" : ", the cancelled run is not recorded"));
     return stop_exit_status();
+}
+
+// The results on standard output; a write that failed is an output that
+// failed (exit status 1, unless the status already says worse).
+int write_results(const std::ostringstream& results, int status)
+{
+    if (const std::string problem = write_standard_output(results.str()); !problem.empty()) {
+        print_message(problem);
+        return status == 0 ? 1 : status;
+    }
+    return status;
 }
 
 BenchmarkConfig requested_workload(const CliOptions& options)
@@ -113,12 +130,13 @@ int verify(const CliOptions& options)
                            describe_workload(config) + " has " + std::to_string(expected));
     }
     const ImageCheck check = check_image(*known, image);
+    std::ostringstream results;
     if (options.json) {
-        print_verification_json(std::cout, check);
+        print_verification_json(results, check);
     } else {
-        print_verification(std::cout, check, config);
+        print_verification(results, check, config);
     }
-    return check.outcome == Verification::verified ? 0 : 3;
+    return write_results(results, check.outcome == Verification::verified ? 0 : 3);
 }
 
 // A stability test instead of a benchmark: exit 3 when any tile came out
@@ -151,20 +169,21 @@ int stability(const CliOptions& options)
     BenchmarkEngine engine;
     const StabilityOutcome outcome = run_stability_test(engine, std::move(plan), info, usable, stderr_is_terminal());
     const StopSignalsBlocked blocked; // the test is over; report what it found
+    std::ostringstream results;
     if (options.json) {
-        print_stability_json(std::cout, TESSARON_VERSION, info, usable, outcome);
+        print_stability_json(results, TESSARON_VERSION, info, usable, outcome);
     } else {
-        print_stability(std::cout, info, usable, outcome);
+        print_stability(results, info, usable, outcome);
     }
-    std::cout.flush();
     if (outcome.error_count > 0) {
-        return 3;
+        return write_results(results, 3);
     }
+    const int status = write_results(results, 0);
     if (outcome.interrupted) {
         print_message(std::string(stop_reason()) + ", the stability test ended early");
         return stop_exit_status();
     }
-    return 0;
+    return status;
 }
 
 int run(const CliOptions& options)
@@ -265,14 +284,13 @@ int run(const CliOptions& options)
     }
 
     const StopSignalsBlocked blocked; // the run is complete; finish what it produced
+    std::ostringstream results;
     if (options.json) {
-        print_json(std::cout, TESSARON_VERSION, info, usable, runs, standard);
+        print_json(results, TESSARON_VERSION, info, usable, runs, standard);
     } else {
-        print_summary(std::cout, info, usable, runs, standard, history_file_path().string());
+        print_summary(results, info, usable, runs, standard, history_file_path().string());
     }
-    std::cout.flush();
-
-    int status = image_wrong ? 3 : record_failed ? 1 : 0;
+    int status = write_results(results, image_wrong ? 3 : record_failed ? 1 : 0);
     const auto output_failed = [&status](const std::string& problem) {
         print_message(problem);
         if (status == 0) {
@@ -324,12 +342,13 @@ int show_history(const CliOptions& options)
     if (!history.load_problem().empty()) {
         print_message(history.load_problem() + "; it is kept aside, not written over, when a run is next recorded");
     }
+    std::ostringstream listing;
     if (options.json) {
-        print_history_json(std::cout, history);
+        print_history_json(listing, history);
     } else {
-        print_history(std::cout, history, file_system::kept_aside_files(history.path()));
+        print_history(listing, history, file_system::kept_aside_files(history.path()));
     }
-    return 0;
+    return write_results(listing, 0);
 }
 
 } // namespace

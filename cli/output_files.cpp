@@ -1,12 +1,16 @@
 #include "cli/output_files.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <system_error>
 
 #include <stb_image_write.h>
+
+#include "cli/terminal.h"
 
 namespace tessaron {
 
@@ -74,6 +78,25 @@ std::string write_file(const std::string& path, const std::vector<std::uint8_t>&
         return cannot_write(path, reason != 0 ? reason : EIO);
     }
     return {};
+}
+
+std::string write_standard_output(std::string_view text)
+{
+    // The last call that sets errno is the write that failed, if one did.
+    errno = 0;
+    std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
+    std::cout.flush();
+    int reason = errno;
+    std::string words = reason != 0 ? write_failure_reason(reason) : std::string();
+    // std::cout writes through the C library's stdout, which may hold the rest.
+    if (std::fflush(stdout) != 0 && reason == 0) {
+        reason = errno;
+        words = write_failure_reason(reason);
+    }
+    if (std::cout && !std::ferror(stdout)) {
+        return {};
+    }
+    return "cannot write to standard output: " + (reason != 0 ? words : std::string("the system refused the text"));
 }
 
 } // namespace tessaron

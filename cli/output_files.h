@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tessaron {
@@ -17,5 +18,11 @@ std::vector<std::uint8_t> encode_png(const std::vector<std::uint8_t>& rgba, std:
 // Replaces the file's contents with bytes. On failure the partial file is
 // removed and the reason returned; empty on success.
 std::string write_file(const std::string& path, const std::vector<std::uint8_t>& bytes);
+
+// Writes text to standard output (through std::cout, which a console's
+// stream may stand in for) and flushes it, with whatever std::cout held
+// before. Empty when all of it got there, else why not: "cannot write to
+// standard output: No space left on device".
+std::string write_standard_output(std::string_view text);
 
 } // namespace tessaron

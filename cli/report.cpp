@@ -1,6 +1,7 @@
 #include "cli/report.h"
 
 #include "cli/text_table.h"
+#include "history/shown_text.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -17,7 +18,8 @@ std::string fixed(double value, int decimals)
     return text;
 }
 
-std::string or_dash(const std::string& text) { return text.empty() ? "-" : text; }
+// The texts shown are from files: the history's, the system's.
+std::string or_dash(const std::string& text) { return text.empty() ? "-" : shown_text(text); }
 
 nlohmann::json verified_json(const ImageCheck& check)
 {

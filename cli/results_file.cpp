@@ -268,7 +268,12 @@ ResultsFile read_results_text(const std::string& text, const ResultsFileArgument
                 file.problem = "it is a stability test's report, which holds no score";
                 return file;
             }
-            return from_runner_json(document, argument, standard);
+            // A file is compared whole or not at all: none of its runs when one is wrong.
+            ResultsFile runner = from_runner_json(document, argument, standard);
+            if (!runner.problem.empty()) {
+                runner.runs.clear();
+            }
+            return runner;
         }
         // The history's own reader, with its rules for every member.
         std::istringstream in{std::string(value_text)};

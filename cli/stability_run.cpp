@@ -105,7 +105,7 @@ StabilityOutcome run_stability_test(BenchmarkEngine& engine, StabilityPlan plan,
         plan.log = [&log](const std::vector<std::string>& lines) { log.write(lines); };
         plan.readings = [] { return readings_text(sample_now(0.0)); };
     } else {
-        print_message("the test's log " + log.path().string() + " cannot be written: " + log.problem());
+        print_message("the test's log is not kept: " + log.problem());
     }
 
     {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace tessaron {
@@ -31,5 +32,10 @@ private:
 // text one character at a time, some 750 round trips a second taken from the
 // workers of a multi-core run.
 void write_stderr(std::string_view text);
+
+// Why a write to standard output that just failed with the C library's
+// error failed, in words. The Windows C library says "Invalid argument" of a
+// pipe whose reader has ended; that is told as on Linux, "Broken pipe".
+std::string write_failure_reason(int error);
 
 } // namespace tessaron

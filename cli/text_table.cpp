@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "history/shown_text.h"
+
 namespace tessaron {
 namespace {
 
@@ -47,8 +49,9 @@ void print_table(std::ostream& out, const std::vector<std::string>& header,
     }
 }
 
-std::string printable(const std::string& text, std::size_t max_characters)
+std::string printable(const std::string& raw, std::size_t max_characters)
 {
+    const std::string text = shown_text(raw);
     std::string result;
     std::size_t characters = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -65,8 +68,7 @@ std::string printable(const std::string& text, std::size_t max_characters)
             result.resize(cut);
             return result + "...";
         }
-        const auto byte = static_cast<unsigned char>(c);
-        result += byte < 0x20 || byte == 0x7F ? '?' : c;
+        result += c;
     }
     return result;
 }

@@ -11,8 +11,9 @@ namespace tessaron {
 void print_table(std::ostream& out, const std::vector<std::string>& header,
                  const std::vector<std::vector<std::string>>& rows);
 
-// A text from a file for a terminal: control characters as '?', and at most
-// max_characters (UTF-8) characters, cut with "...".
+// A text from a file for a terminal: as shown_text gives it (control
+// characters as '?'), and at most max_characters (UTF-8) characters, cut
+// with "...".
 std::string printable(const std::string& text, std::size_t max_characters);
 
 } // namespace tessaron

@@ -46,6 +46,22 @@ fs::path history_directory_from_environment()
     return error ? fs::path(value) : directory;
 }
 
+std::string prepare_history_folder(const fs::path& folder)
+{
+    std::string problem = file_system::folder_problem(folder);
+    if (problem.empty())
+        return {};
+    std::error_code error;
+    const bool missing = fs::status(folder, error).type() == fs::file_type::not_found;
+    if (const fs::path named = history_directory_from_environment(); !named.empty() && folder == named)
+        return problem + " (" + history_directory_variable + ")" + (missing ? ", and no program makes it" : "");
+    if (!missing)
+        return problem;
+    if (fs::create_directories(folder, error); error)
+        return "the folder " + folder.string() + " could not be made: " + error.message();
+    return {};
+}
+
 HistoryLocation history_location()
 {
     if (fs::path directory = history_directory_from_environment(); !directory.empty())

@@ -26,4 +26,12 @@ inline constexpr char history_directory_variable[] = "TESSARON_HISTORY_DIR";
 // current directory; empty when the variable is not set or empty.
 std::filesystem::path history_directory_from_environment();
 
+// Readies folder to hold the history's files (the history, its lock, the
+// stability tests' logs): empty when it can, else why not, naming the folder
+// and the real cause. A missing folder is made (the user's data folder, the
+// first time), except the one that TESSARON_HISTORY_DIR names, which no
+// program makes: in a container it is a volume, and without one the
+// container's own files are thrown away.
+std::string prepare_history_folder(const std::filesystem::path& folder);
+
 } // namespace tessaron

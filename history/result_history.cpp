@@ -2,6 +2,7 @@
 
 #include "platform/file_system.h"
 #include "history/history_format.h"
+#include "history/history_location.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -16,6 +17,8 @@ namespace {
 fs::path lock_path(const fs::path& file)
 {
     // Beside the file, not on it: the atomic save replaces the file itself.
+    // The file with its links followed, so that every name of it takes the
+    // same lock.
     fs::path lock = file;
     lock += ".lock";
     return lock;
@@ -118,9 +121,12 @@ ResultHistory::FileRuns ResultHistory::read_runs(const fs::path& file, InUseWait
     }
 }
 
-ResultHistory::FileRuns ResultHistory::read_file(InUseWait& wait) const
+fs::path ResultHistory::linked_path() const { return file_system::linked_file(path_); }
+
+ResultHistory::FileRuns ResultHistory::read_file(const fs::path& file, InUseWait& wait) const
 {
-    FileRuns own = read_runs(path_, wait);
+    // A link to a file not made yet is a history without runs, like no file.
+    FileRuns own = read_runs(file, wait);
     if (carry_over_.empty() || own.state == FileRuns::State::in_use || own.state == FileRuns::State::unreadable)
         return own;
     FileRuns other = read_runs(carry_over_, wait);
@@ -133,7 +139,7 @@ ResultHistory::FileRuns ResultHistory::read_file(InUseWait& wait) const
     // (it holds this file's runs and more, and was written later). Once this
     // file is saved it is the newer, so a run deleted here stays deleted.
     const bool extends = own.runs.size() < other.runs.size() &&
-                         std::equal(own.runs.begin(), own.runs.end(), other.runs.begin()) && newer(carry_over_, path_);
+                         std::equal(own.runs.begin(), own.runs.end(), other.runs.begin()) && newer(carry_over_, file);
     if (own.state == FileRuns::State::missing || extends)
         own.runs = std::move(other.runs);
     return own;
@@ -160,7 +166,7 @@ void ResultHistory::load()
 void ResultHistory::load(InUseWait& wait)
 {
     const std::optional<Identity> seen = identity();
-    FileRuns file = read_file(wait);
+    FileRuns file = read_file(linked_path(), wait);
     load_problem_ = std::move(file.problem);
     file_in_use_ = file.state == FileRuns::State::in_use;
     if (file_in_use_) {
@@ -225,24 +231,43 @@ bool ResultHistory::save_pending()
 
 bool ResultHistory::save(InUseWait& wait)
 {
-    // While the holder of the lock is another program's save, a big history
-    // takes it a while: wait as long as it goes on.
-    const fs::path lock_file = lock_path(path_);
-    file_system::FileLock lock(lock_file, [&](const file_system::FileProblem& problem) {
-        const bool saving = file_system::note_names_running_process(file_system::holder_note(lock_file));
-        return wait.pause(saving ? "another program is saving " + path_.string()
-                                 : lock_file.string() + " is " + problem.reason,
-                          saving);
-    });
-    if (!lock.held()) {
-        last_error_ = lock.busy() ? "another program kept " + path_.string() + " locked for " +
-                                        std::to_string(wait.seconds_waited()) + " s"
-                                  : lock.problem();
+    // Its own folder is made when missing, never one that a link names.
+    const fs::path target = linked_path();
+    const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    if (target == path_) {
+        if (std::string problem = prepare_history_folder(folder); !problem.empty()) {
+            last_error_ = std::move(problem);
+            return false;
+        }
+    } else if (const std::string problem = file_system::folder_problem(folder); !problem.empty()) {
+        last_error_ = path_.string() + " links to " + target.string() + ", which cannot be made: " + problem;
         return false;
     }
-    lock.set_note(file_system::this_process_note());
 
-    FileRuns file = read_file(wait);
+    // While the holder of the lock is another program's save, a big history
+    // takes it a while: wait as long as it goes on.
+    const auto lock_beside = [&](const fs::path& file, std::optional<file_system::FileLock>& lock) {
+        const fs::path lock_file = lock_path(file);
+        lock.emplace(lock_file, [&](const file_system::FileProblem& problem) {
+            const bool saving = file_system::note_names_running_process(file_system::holder_note(lock_file));
+            return wait.pause(saving ? "another program is saving " + path_.string()
+                                     : lock_file.string() + " is " + problem.reason,
+                              saving);
+        });
+        if (!lock->held()) {
+            last_error_ = lock->busy() ? "another program kept " + path_.string() + " locked for " +
+                                             std::to_string(wait.seconds_waited()) + " s"
+                                       : lock->problem();
+            return false;
+        }
+        lock->set_note(file_system::this_process_note());
+        return true;
+    };
+    std::optional<file_system::FileLock> lock;
+    if (!lock_beside(target, lock))
+        return false;
+
+    FileRuns file = read_file(target, wait);
     if (file.state == FileRuns::State::in_use) {
         last_error_ = file.problem;
         return false;
@@ -257,7 +282,10 @@ bool ResultHistory::save(InUseWait& wait)
         return false;
     }
     // A file that could not be read is kept under another name rather than
-    // written over; one only in use never is.
+    // written over; one only in use never is. Through a link, the link is
+    // kept aside, never what it names: that may be any file of anyone's.
+    fs::path written = target;
+    std::optional<file_system::FileLock> own_lock;
     if (file.state == FileRuns::State::unreadable) {
         const file_system::MovedAside moved = file_system::move_aside(path_, retry_while_in_use(wait, path_));
         if (moved.problem) {
@@ -268,12 +296,20 @@ bool ResultHistory::save(InUseWait& wait)
         }
         if (!moved.kept.empty())
             kept_aside_.push_back({path_, moved.kept, file.damaged, file.reason, file.complete_runs});
+        // A file of its own takes the link's place, under its own lock too:
+        // a program reaching it by this name from now on takes that one.
+        written = path_;
+        if (target != path_ && !lock_beside(path_, own_lock))
+            return false;
     }
-    if (const auto problem = file_system::replace_file(path_, text, retry_while_in_use(wait, path_))) {
+    if (const auto problem = file_system::replace_file(written, text, retry_while_in_use(wait, path_))) {
         last_error_ = problem->in_use ? path_.string() + " is " + problem->reason + still_after(wait)
                                       : path_.string() + " could not be written: " + problem->reason;
         return false;
     }
+    // Under the lock, no save of any program is going on: what is left of
+    // one was a save that never ended.
+    file_system::remove_stale_temporaries(written);
     seen_ = identity();
     file_in_use_ = false;
     entries_ = std::move(file.runs);

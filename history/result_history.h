@@ -99,6 +99,10 @@ public:
 
     const std::vector<HistoryEntry>& entries() const { return entries_; }
     const std::filesystem::path& path() const { return path_; }
+    // The file that is read and written: path() with its links followed
+    // (see file_system::linked_file), beside which its lock and the
+    // temporary files of saves lie.
+    std::filesystem::path linked_path() const;
     // Why the last change could not be saved; empty after a successful one.
     const std::string& last_error() const { return last_error_; }
     // Why the file found at the last load could not be read (it is kept
@@ -130,8 +134,9 @@ private:
         std::size_t complete_runs = 0; // of a damaged file
     };
     static FileRuns read_runs(const std::filesystem::path& file, InUseWait& wait);
-    // The history's runs with those carried over from the other place.
-    FileRuns read_file(InUseWait& wait) const;
+    // The history's runs, read from file (path_ with its links followed),
+    // with those carried over from the other place.
+    FileRuns read_file(const std::filesystem::path& file, InUseWait& wait) const;
     static void apply(const Change& change, std::vector<HistoryEntry>& runs);
     bool change(Change change);
     void load(InUseWait& wait);

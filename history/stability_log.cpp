@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "history/history_location.h"
 #include "history/result_history.h"
 #include "platform/durable_file.h"
 
@@ -15,6 +16,9 @@ StabilityLog::StabilityLog(const std::filesystem::path& folder, const std::strin
     // Colons are not allowed in Windows file names.
     std::string stamp = start_date;
     std::replace(stamp.begin(), stamp.end(), ':', '-');
+    path_ = folder / ("stability-" + stamp + ".log");
+    if (problem_ = prepare_history_folder(folder); !problem_.empty())
+        return;
     // Two tests started in the same second each get a log of their own.
     for (int copy = 1; copy <= 100 && !file_; ++copy) {
         const std::string suffix = copy == 1 ? "" : "-" + std::to_string(copy);
@@ -24,7 +28,7 @@ StabilityLog::StabilityLog(const std::filesystem::path& folder, const std::strin
             break;
     }
     if (!file_)
-        problem_ = std::strerror(errno);
+        problem_ = "cannot write " + path_.string() + ": " + std::strerror(errno);
 }
 
 void StabilityLog::write(const std::vector<std::string>& lines)
@@ -36,7 +40,7 @@ void StabilityLog::write(const std::vector<std::string>& lines)
         std::fputc('\n', file_.get());
     }
     if (!flush_to_disk(file_.get()) && problem_.empty())
-        problem_ = std::strerror(errno);
+        problem_ = "cannot write " + path_.string() + ": " + std::strerror(errno);
 }
 
 std::filesystem::path results_folder() { return history_file_path().parent_path(); }

@@ -10,6 +10,8 @@ namespace tessaron {
 
 // The log of a stability test: a text file in the results folder, beside
 // history.json, named after the test's start ("stability-2026-12-16T20-31-05.log").
+// The folder is made when missing as the history's is (see
+// prepare_history_folder): never the one that TESSARON_HISTORY_DIR names.
 // Every batch of lines reaches the disk before write returns, so that if the
 // machine crashes or freezes, the log still says which processor was running
 // and what had failed.
@@ -20,7 +22,8 @@ public:
 
     bool is_open() const { return file_ != nullptr; }
     const std::filesystem::path& path() const { return path_; }
-    // Why the log could not be opened or written; empty while all is well.
+    // Why the log could not be opened or written, naming the file or its
+    // folder and the cause; empty while all is well.
     const std::string& problem() const { return problem_; }
 
     // From one thread at a time.

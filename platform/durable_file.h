@@ -9,8 +9,9 @@ namespace tessaron {
 // whatever characters its path holds; null when it cannot be opened.
 std::FILE* open_for_appending(const std::filesystem::path& file);
 
-// The same for a file that must not exist yet: null, with errno EEXIST, when
-// it does, so that two writers started at once never share one file.
+// The same for a file that must not exist yet, in a folder that must exist:
+// null, with errno EEXIST, when it does, so that two writers started at once
+// never share one file.
 std::FILE* open_new_for_appending(const std::filesystem::path& file);
 
 // Writes what the stream holds through to the disk, as far as the system

@@ -19,14 +19,41 @@ bool exists_or_dangles(const fs::path& file)
     return fs::exists(status) || (error && error != std::errc::no_such_file_or_directory);
 }
 
-// A file cannot be made where its folder is missing: say that rather than
+// A file cannot be made where its folder is missing: say why rather than
 // the system's "No such file or directory".
 FileProblem naming_a_missing_folder(FileProblem problem, const fs::path& directory)
 {
-    std::error_code error;
-    if (!problem.in_use && !fs::is_directory(directory, error))
-        problem.reason = "the folder " + directory.string() + " does not exist and could not be made";
+    if (problem.in_use)
+        return problem;
+    if (std::string missing = folder_problem(directory); !missing.empty())
+        problem.reason = std::move(missing);
     return problem;
+}
+
+// ".history.json.4242.0.tmp": hidden, and named after the process so that
+// programs saving at once never take each other's.
+std::string temporary_prefix(const fs::path& target) { return "." + target.filename().string() + "."; }
+constexpr std::string_view temporary_suffix = ".tmp";
+
+// The process number in the name of one of target's temporary files, or none.
+std::optional<std::uint64_t> temporary_owner(const std::string& name, const std::string& prefix)
+{
+    if (name.size() <= prefix.size() + temporary_suffix.size() || name.rfind(prefix, 0) != 0 ||
+        !name.ends_with(temporary_suffix))
+        return std::nullopt;
+    const std::string_view middle =
+        std::string_view(name).substr(prefix.size(), name.size() - prefix.size() - temporary_suffix.size());
+    const std::size_t dot = middle.find('.');
+    if (dot == std::string_view::npos || dot == 0 || dot + 1 == middle.size())
+        return std::nullopt;
+    for (std::size_t i = 0; i < middle.size(); ++i)
+        if (i != dot && (middle[i] < '0' || middle[i] > '9'))
+            return std::nullopt;
+    std::uint64_t id = 0;
+    const auto [end, parsed] = std::from_chars(middle.data(), middle.data() + dot, id);
+    if (parsed != std::errc() || end != middle.data() + dot)
+        return std::nullopt;
+    return id;
 }
 
 fs::path kept_aside_name(const fs::path& file, int number)
@@ -51,20 +78,49 @@ std::optional<FileProblem> retrying(const RetryWhileInUse& retry, Step step)
 
 } // namespace
 
-ReplacementPlace replacement_place(const fs::path& requested_target)
+fs::path linked_file(const fs::path& file)
 {
     std::error_code error;
-    ReplacementPlace place{requested_target, {}};
-    if (fs::is_symlink(requested_target, error)) {
-        fs::path resolved = fs::canonical(requested_target, error);
-        if (!error)
-            place.target = std::move(resolved);
+    fs::path current = file;
+    // As many links as the system itself follows; a loop stays unresolved.
+    for (int hop = 0; hop < 40 && fs::is_symlink(fs::symlink_status(current, error)); ++hop) {
+        const fs::path to = fs::read_symlink(current, error);
+        if (error)
+            return current;
+        current = to.is_absolute() ? to : current.parent_path() / to;
     }
+    if (current == file)
+        return file;
+    const fs::file_status status = fs::symlink_status(current, error);
+    if (status.type() != fs::file_type::regular && status.type() != fs::file_type::not_found)
+        return file;
+    // Resolved by the system, not by the text: "a/../b" through a linked "a"
+    // is not "b".
+    const fs::path folder = current.parent_path().empty() ? fs::path(".") : current.parent_path();
+    fs::path resolved = fs::canonical(folder, error);
+    return error ? current : resolved / current.filename();
+}
+
+ReplacementPlace replacement_place(const fs::path& requested_target)
+{
+    ReplacementPlace place{linked_file(requested_target), {}};
     place.directory = place.target.parent_path();
     if (place.directory.empty())
         place.directory = ".";
-    fs::create_directories(place.directory, error);
     return place;
+}
+
+std::string folder_problem(const fs::path& folder)
+{
+    std::error_code error;
+    const fs::file_status status = fs::status(folder, error);
+    if (fs::is_directory(status))
+        return {};
+    if (status.type() == fs::file_type::not_found)
+        return "there is no folder " + folder.string();
+    if (error)
+        return folder.string() + " cannot be reached (" + error.message() + ")";
+    return folder.string() + " is not a folder";
 }
 
 bool directory_writable(const fs::path& directory)
@@ -97,17 +153,18 @@ std::string not_regular_reason(fs::file_type type)
 std::optional<FileProblem> replace_file(const fs::path& requested_target, std::string_view contents,
                                         const RetryWhileInUse& retry)
 {
-    const auto [target, directory] = replacement_place(requested_target);
+    // Named, not bound: a lambda below needs them, which C++20's structured
+    // bindings allow but not every compiler that builds this.
+    const ReplacementPlace place = replacement_place(requested_target);
+    const fs::path& target = place.target;
+    const fs::path& directory = place.directory;
 
-    // Hidden, and named after the process so that programs saving at once
-    // never take each other's.
-    const std::string stem =
-        "." + target.filename().string() + "." + std::to_string(primitives::current_process_id()) + ".";
+    const std::string stem = temporary_prefix(target) + std::to_string(primitives::current_process_id()) + ".";
     fs::path temporary;
     FileProblem problem{"no free name for a temporary file"};
     primitives::Written written = primitives::Written::name_taken;
     for (int attempt = 0; attempt < 100 && written == primitives::Written::name_taken; ++attempt) {
-        temporary = directory / (stem + std::to_string(attempt) + ".tmp");
+        temporary = directory / (stem + std::to_string(attempt) + std::string(temporary_suffix));
         written = primitives::write_new_file(temporary, contents, problem);
     }
     if (written != primitives::Written::done)
@@ -120,6 +177,21 @@ std::optional<FileProblem> replace_file(const fs::path& requested_target, std::s
         fs::remove(temporary, ignored);
     }
     return renamed;
+}
+
+void remove_stale_temporaries(const fs::path& requested_target)
+{
+    const ReplacementPlace place = replacement_place(requested_target);
+    const std::string prefix = temporary_prefix(place.target);
+    const std::uint64_t own = primitives::current_process_id();
+    std::error_code error;
+    for (fs::directory_iterator it(place.directory, error), end; !error && it != end; it.increment(error)) {
+        const std::optional<std::uint64_t> owner = temporary_owner(it->path().filename().string(), prefix);
+        std::error_code ignored;
+        if (owner && *owner != own && !primitives::process_running(*owner) &&
+            fs::is_regular_file(it->symlink_status(ignored)))
+            fs::remove(it->path(), ignored);
+    }
 }
 
 MovedAside move_aside(const fs::path& file, const RetryWhileInUse& retry)
@@ -176,9 +248,6 @@ FileLock::FileLock(const fs::path& lock_file, std::chrono::milliseconds timeout)
 
 FileLock::FileLock(const fs::path& lock_file, const RetryWhileInUse& retry)
 {
-    std::error_code error;
-    if (lock_file.has_parent_path())
-        fs::create_directories(lock_file.parent_path(), error);
     if (std::optional<FileProblem> problem = retrying(retry, [&] { return open(lock_file); })) {
         const fs::path directory = lock_file.has_parent_path() ? lock_file.parent_path() : fs::path(".");
         problem_ = "cannot lock " + lock_file.string() + ": " + naming_a_missing_folder(*problem, directory).reason;

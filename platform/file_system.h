@@ -36,18 +36,34 @@ using RetryWhileInUse = std::function<bool(const FileProblem&)>;
 // Whether this process may create and rename files in directory.
 bool directory_writable(const std::filesystem::path& directory);
 
+// Why folder cannot hold files, naming it and the real cause: "there is no
+// folder /data", "/data is not a folder", "/data cannot be reached
+// (Permission denied)"; empty when it is a folder. Nothing is made.
+std::string folder_problem(const std::filesystem::path& folder);
+
+// The file that file names: its symbolic links followed, when it is one, to
+// the last of them, which need not exist yet, in its folder with that
+// folder's links resolved (when the folder exists). Every program that
+// reaches one file through links reaches it under this one name. File
+// itself when it is no link, and when what its links name is no regular
+// file (a device, a folder, a loop of links): such a thing is never written
+// through a link, nor is a lock made beside it.
+std::filesystem::path linked_file(const std::filesystem::path& file);
+
 // Replaces target with contents so that target is, at every moment and after a
 // crash, either the old file or the complete new one: a temporary file in the
 // same directory is written, synced and renamed over target, then the
-// directory is synced. Creates missing parent directories. While another
-// program has target in use, the rename is tried again as long as retry
-// says so. Nothing on success; else why not, with target untouched.
+// directory is synced. Through a symbolic link the file it names is replaced
+// and the link kept (see linked_file). Makes no folder: a missing one is a
+// problem. While another program has target in use, the rename is tried
+// again as long as retry says so. Nothing on success; else why not, with
+// target untouched.
 std::optional<FileProblem> replace_file(const std::filesystem::path& target, std::string_view contents,
                                         const RetryWhileInUse& retry = {});
 
 // Where replace_file writes for a requested target: through a symbolic link
-// the file it names, not the link; and that file's directory (".", for a bare
-// name), made when missing.
+// the file it names, not the link (see linked_file); and that file's
+// directory (".", for a bare name).
 struct ReplacementPlace {
     std::filesystem::path target;
     std::filesystem::path directory;
@@ -77,6 +93,15 @@ RegularFile open_regular_file(const std::filesystem::path& file);
 // (none, not_found).
 std::string not_regular_reason(std::filesystem::file_type type);
 
+// The temporary files that replace_file left beside target (the file it
+// links to) in saves that never ended: those whose process no longer runs on
+// this system, as the process number in their names tells. Only files named
+// as replace_file names them for target are looked at. Call it only while
+// every save of target waits for the caller, as under its lock: no save of
+// another system (a Windows program under Wine, another computer sharing the
+// folder) is going on then either, whatever its number means here.
+void remove_stale_temporaries(const std::filesystem::path& target);
+
 // Renames file to file.unreadable, or file.unreadable.1, .2 ... when that
 // exists, trying again while another program has it in use as long as retry
 // says so. kept is the new name; empty when there was no file or it could
@@ -91,8 +116,8 @@ MovedAside move_aside(const std::filesystem::path& file, const RetryWhileInUse& 
 // order of their numbers.
 std::vector<std::filesystem::path> kept_aside_files(const std::filesystem::path& file);
 
-// An exclusive advisory lock on lock_file (created, with its directory, when
-// missing), held for the object's lifetime. Every program that changes the
+// An exclusive advisory lock on lock_file (created when missing, in a folder
+// that must exist), held for the object's lifetime. Every program that changes the
 // history takes it, so their read-modify-write cycles never interleave. The
 // operating system drops the lock when its holder ends, however it ends, so a
 // crashed program never blocks later saves. Only a regular file serves: a

@@ -6,6 +6,7 @@
 
 #include <imgui.h>
 
+#include "history/shown_text.h"
 #include "ui/panels.h"
 #include "ui/theme.h"
 
@@ -36,14 +37,14 @@ std::string readable_date(const HistoryEntry& entry)
     std::string date = entry.date;
     if (date.size() > 10 && date[10] == 'T')
         date[10] = ' ';
-    return date;
+    return shown_text(date);
 }
 
 std::string history_row_tooltip(const HistoryEntry& entry)
 {
     char time[64];
     std::snprintf(time, sizeof time, "%.2f s", entry.time_seconds);
-    return "Date: " + readable_date(entry) + "\nProcessor: " + without_trailing_blanks(entry.cpu) +
+    return "Date: " + readable_date(entry) + "\nProcessor: " + shown_text(without_trailing_blanks(entry.cpu)) +
            "\nType: " + run_kind(entry) + "\nScore: " + std::to_string(entry.score) + "\nTime: " + time +
            "\nThreads: " + std::to_string(entry.threads);
 }
@@ -113,7 +114,7 @@ void draw_history_table(AppState& state)
         // would push the delete button out of sight: then the date is cut
         // short and the button stands at the cell's right edge, so every row
         // keeps a visible, clickable "X".
-        const std::string day = entry.date.substr(0, 10);
+        const std::string day = shown_text(entry.date.substr(0, 10));
         const float button_w = ImGui::CalcTextSize("X").x + ImGui::GetStyle().FramePadding.x * 2.0f;
         const float cell_right = ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x;
         const float date_right = cell_right - button_w - ImGui::GetStyle().ItemSpacing.x;

@@ -1,6 +1,7 @@
 #include "cli/terminal.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include <unistd.h>
 
@@ -18,5 +19,7 @@ void write_stderr(std::string_view text)
     std::fwrite(text.data(), 1, text.size(), stderr);
     std::fflush(stderr);
 }
+
+std::string write_failure_reason(int error) { return std::strerror(error); }
 
 } // namespace tessaron

@@ -2,7 +2,9 @@
 
 #include <windows.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <optional>
 #include <streambuf>
@@ -155,6 +157,12 @@ void write_stderr(std::string_view text)
         next += written;
         left -= written;
     }
+}
+
+std::string write_failure_reason(int error)
+{
+    const DWORD system = GetLastError();
+    return std::strerror(system == ERROR_NO_DATA || system == ERROR_BROKEN_PIPE ? EPIPE : error);
 }
 
 } // namespace tessaron

@@ -14,8 +14,6 @@ std::FILE* open_for_appending(const std::filesystem::path& file)
 
 std::FILE* open_new_for_appending(const std::filesystem::path& file)
 {
-    std::error_code ignored;
-    std::filesystem::create_directories(file.parent_path(), ignored);
     const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0)
         return nullptr;

@@ -16,8 +16,6 @@ std::FILE* open_for_appending(const std::filesystem::path& file)
 
 std::FILE* open_new_for_appending(const std::filesystem::path& file)
 {
-    std::error_code ignored;
-    std::filesystem::create_directories(file.parent_path(), ignored);
     const int fd = _wopen(file.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_APPEND | _O_TEXT, _S_IREAD | _S_IWRITE);
     if (fd < 0)
         return nullptr;

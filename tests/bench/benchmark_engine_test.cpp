@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <random>
@@ -302,6 +303,8 @@ TEST(Engine, ConfigurationOutsideTheLimitsStartsNothing)
         {"width 0", with([](BenchmarkConfig& c) { c.width = 0; })},
         {"height -1", with([](BenchmarkConfig& c) { c.height = -1; })},
         {"samples 0", with([](BenchmarkConfig& c) { c.samples_per_pixel = 0; })},
+        {"a depth above the limit", with([](BenchmarkConfig& c) { c.max_depth = max_path_depth + 1; })},
+        {"the largest depth", with([](BenchmarkConfig& c) { c.max_depth = std::numeric_limits<std::int32_t>::max(); })},
         {"2^31 bytes", with([](BenchmarkConfig& c) {
              c.width = 32768;
              c.height = 16384;

@@ -17,7 +17,9 @@
 #include <thread>
 #include <vector>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <process.h>
+#else
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -530,6 +532,95 @@ TEST_F(CliRun, TheHistoryDirIsWhereRunsAreRecordedAndIsNeverMade)
         << unrecorded.err;
     EXPECT_FALSE(fs::exists(missing));
     EXPECT_TRUE(nothing_recorded());
+
+    // The stability test runs all the same, and says that its log is not kept and why.
+    const Finished stability =
+        run(test_workload_cli, {"--stability", "0.01", "--json"}, {"TESSARON_HISTORY_DIR=" + missing.string()});
+    ASSERT_EQ(stability.exit_code, 0) << stability.err;
+    EXPECT_TRUE(json::parse(stability.out)["log"].is_null()) << stability.out;
+    EXPECT_NE(stability.err.find("tessaron-cli: the test's log is not kept: there is no folder " + missing.string() +
+                                 " (TESSARON_HISTORY_DIR), and no program makes it"),
+              std::string::npos)
+        << stability.err;
+    EXPECT_FALSE(fs::exists(missing));
+
+    // Something else in its place: said as it is, not as a missing folder.
+    write_text(missing, "x");
+    const Finished file = run(test_workload_cli, {"--mode", "multi"}, {"TESSARON_HISTORY_DIR=" + missing.string()});
+    EXPECT_EQ(file.exit_code, 0) << file.err;
+    EXPECT_NE(file.err.find("tessaron-cli: " + missing.string() +
+                            " is not a folder (TESSARON_HISTORY_DIR): the results are not recorded"),
+              std::string::npos)
+        << file.err;
+    EXPECT_EQ(read_file(missing), "x");
+    EXPECT_TRUE(nothing_recorded());
+}
+
+#ifdef _WIN32
+int this_process() { return _getpid(); }
+#else
+int this_process() { return getpid(); }
+#endif
+
+// A save killed by SIGKILL (or ended from outside on Windows) leaves its
+// temporary file; the next save removes it, and only such files.
+TEST_F(CliRun, ASaveRemovesTheTemporaryFilesOfSavesWhoseProcessEnded)
+{
+    const std::string ended = ".history.json.4294967288.0.tmp"; // no process of this number runs
+    const std::string going_on = ".history.json." + std::to_string(this_process()) + ".0.tmp";
+    const std::string other = ".settings.json.4294967288.0.tmp";
+    for (const std::string& name : {ended, going_on, other}) {
+        write_text(root / "bin" / name, "{\"runs\": [");
+    }
+    const Finished finished = run(test_workload_cli, {"--mode", "single"});
+    EXPECT_EQ(finished.exit_code, 0) << finished.err;
+    const std::vector<std::string> names = directory_listing(root / "bin");
+    EXPECT_EQ(std::count(names.begin(), names.end(), ended), 0);
+    EXPECT_EQ(std::count(names.begin(), names.end(), going_on), 1);
+    EXPECT_EQ(std::count(names.begin(), names.end(), other), 1);
+}
+
+// Two copies of the programs whose history.json are links to one file, and
+// programs that name the file's folder with TESSARON_HISTORY_DIR: one file,
+// one lock, every run kept, and the links stay links.
+TEST_F(CliRun, ProgramsReachingOneHistoryByLinksAndByItsFolderKeepEveryRun)
+{
+    const fs::path shared = root / "shared";
+    fs::create_directory(shared);
+    std::vector<fs::path> copies;
+    for (const char* name : {"one", "two"}) {
+        const fs::path folder = root / name;
+        fs::create_directory(folder);
+        fs::copy_file(test_workload_cli, folder / test_workload_cli.filename());
+        fs::permissions(folder / test_workload_cli.filename(), fs::perms::owner_all, fs::perm_options::add);
+        copies.push_back(folder / test_workload_cli.filename());
+    }
+    std::error_code error;
+    fs::create_symlink(fs::path("..") / "shared" / "history.json", root / "one" / "history.json", error);
+    if (!error) {
+        fs::create_symlink(shared / "history.json", root / "two" / "history.json", error);
+    }
+    if (error) {
+        GTEST_SKIP() << "no symbolic links here: " << error.message();
+    }
+    constexpr int per_way = 10;
+    std::vector<Process> runners;
+    for (int i = 0; i < per_way; ++i) {
+        for (const fs::path& copy : copies) {
+            runners.push_back(start(copy, {"--mode", "single"}));
+        }
+        runners.push_back(start(test_workload_cli, {"--mode", "single"}, {"TESSARON_HISTORY_DIR=" + shared.string()}));
+    }
+    for (Process& runner : runners) {
+        const Finished finished = runner.wait();
+        EXPECT_EQ(finished.exit_code, 0) << finished.err;
+        EXPECT_NE(finished.out.find("Recorded in"), std::string::npos) << finished.out << finished.err;
+    }
+    EXPECT_EQ(json::parse(read_file(shared / "history.json"))["runs"].size(), 3u * per_way);
+    for (const char* name : {"one", "two"}) {
+        EXPECT_TRUE(fs::is_symlink(root / name / "history.json")) << name;
+    }
+    EXPECT_TRUE(nothing_recorded());
 }
 
 // One invalid byte or a cut-off end hides every run of the file: said at
@@ -638,11 +729,15 @@ INSTANTIATE_TEST_SUITE_P(
         BadArguments{{"--threads", "0"}, "--threads"}, BadArguments{{"--threads", "-2"}, "--threads"},
         BadArguments{{"--threads", "0x10"}, "--threads"}, BadArguments{{"--spp", "0"}, "--spp"},
         BadArguments{{"--spp", "1.5"}, "--spp"}, BadArguments{{"--spp", "99999999999"}, "--spp"},
-        BadArguments{{"--depth", "-1"}, "--depth"}, BadArguments{{"--size", "96"}, "--size"},
-        BadArguments{{"--size", "96x"}, "--size"}, BadArguments{{"--size", "x54"}, "--size"},
-        BadArguments{{"--size", "0x54"}, "--size"}, BadArguments{{"--size", "96x54x2"}, "--size"},
-        BadArguments{{"--size", "23171x23171"}, "too large"}, BadArguments{{"--size", "2147483647x1"}, "too large"},
-        BadArguments{{"--quick", "--spp", "4"}, "--quick"},
+        BadArguments{{"--depth", "-1"}, "--depth"},
+        BadArguments{{"--depth", "1001"}, "--depth must be a whole number from 1 to 1000"},
+        BadArguments{{"--quick", "--depth", "40000", "--mode", "multi", "--no-record"},
+                     "--depth must be a whole number from 1 to 1000"},
+        BadArguments{{"--depth", "2147483647"}, "--depth must be a whole number from 1 to 1000"},
+        BadArguments{{"--size", "96"}, "--size"}, BadArguments{{"--size", "96x"}, "--size"},
+        BadArguments{{"--size", "x54"}, "--size"}, BadArguments{{"--size", "0x54"}, "--size"},
+        BadArguments{{"--size", "96x54x2"}, "--size"}, BadArguments{{"--size", "23171x23171"}, "too large"},
+        BadArguments{{"--size", "2147483647x1"}, "too large"}, BadArguments{{"--quick", "--spp", "4"}, "--quick"},
         BadArguments{{"--png", "@WORK@/missing/out.png"}, "missing/out.png"},
         BadArguments{{"--rgba", "@WORK@"}, "cannot write"},
         BadArguments{{"--png", "@WORK@/new.png", "--rgba", "@WORK@/missing/x"}, "missing/x"},
@@ -668,7 +763,16 @@ INSTANTIATE_TEST_SUITE_P(
         BadArguments{{"--verify", ""}, "--verify needs a file name"},
         BadArguments{{"--png", ""}, "--png needs a file name"},
         BadArguments{{"--rgba", ""}, "--rgba needs a file name"},
-        BadArguments{{"--tile-work", ""}, "--tile-work needs a file name"}),
+        BadArguments{{"--tile-work", ""}, "--tile-work needs a file name"},
+        BadArguments{{"--mode", ""}, "--mode needs single, multi or both, not an empty value"},
+        BadArguments{{"--threads", ""}, "--threads needs a number of workers, not an empty value"},
+        BadArguments{{"--size", ""}, "--size needs WIDTHxHEIGHT, not an empty value"},
+        BadArguments{{"--spp", ""}, "--spp needs a number of samples, not an empty value"},
+        BadArguments{{"--depth", ""}, "--depth needs a number of bounces, not an empty value"},
+        BadArguments{{"--repeat", ""}, "--repeat needs a number of passes, not an empty value"},
+        BadArguments{{"--duration", ""}, "--duration needs a number of minutes, not an empty value"},
+        BadArguments{{"--stability", ""}, "--stability needs a number of minutes, not an empty value"},
+        BadArguments{{"--quick", "--threads", "", "--mode", "multi"}, "--threads needs"}),
     [](const ::testing::TestParamInfo<BadArguments>& info) { return case_name(info.index, info.param.args); });
 
 TEST_F(CliRun, HelpAndVersionSucceed)
@@ -845,6 +949,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(HistoryCase{"Missing", std::nullopt, {}}, HistoryCase{"EmptyRuns", R"({"runs": []})", {}},
                       HistoryCase{"Broken", R"({"runs": [{"score": 5000, "type": "single"})", {}},
                       HistoryCase{"ScoreAsString", R"({"runs": [{"score": "5000", "type": "single"}]})", {}},
+                      // What a terminal would take as commands: ESC, BEL, the C1 control U+009B (CSI).
+                      HistoryCase{"ControlCharacters",
+                                  R"({"runs": [{"score": 5000, "type": "single\u0007",
+                                                "cpu": "Evil\u001b]0;title\u0007CPU\u009b2J"}]})",
+                                  {{"-", "single?", "5000", "0.00", "0", "1920x1080", "128", "Evil?]0;title?CPU?2J"}}},
                       HistoryCase{"OnlyScoreAndType",
                                   R"({"runs": [{"score": 5000, "type": "single"}]})",
                                   {{"-", "single", "5000", "0.00", "0", "1920x1080", "128", "-"}}},
@@ -859,6 +968,45 @@ INSTANTIATE_TEST_SUITE_P(
                           {{"2026-02-01T10:00:00", "multi", "0", "3.00", "1", "96x54", "2", "New", "CPU"},
                            {"2026-01-01T10:00:00", "single", "95", "1251.50", "1", "1920x1080", "128", "Old", "CPU"}}}),
     [](const ::testing::TestParamInfo<HistoryCase>& info) { return info.param.name; });
+
+// A standard output that takes nothing (a full disk, a reader that has
+// gone): the results are not where the caller looks for them, so no program
+// ends as if they were.
+TEST_F(CliRun, AStandardOutputThatTakesNothingEndsWithOneAndSaysWhy)
+{
+    write_text(history(),
+               R"({"runs": [{"score": 5000, "type": "single", "cpu": "Old CPU", "date": "2026-01-01T10:00:00",
+                 "resolution_w": 1920, "resolution_h": 1080, "samples": 128}]})");
+    const std::string file = history().string();
+    struct Case {
+        const char* what;
+        bool test_workload;
+        std::vector<std::string> args;
+    };
+    const Case cases[] = {
+        {"the runner's --json", true, {"--mode", "single", "--no-record", "--json"}},
+        {"the runner's report", true, {"--mode", "single"}},
+        {"--history", false, {"--history"}},
+        {"--history --json", false, {"--history", "--json"}},
+        {"compare", false, {"compare", file}},
+        {"compare --json", false, {"compare", file, "--json"}},
+        {"compare --csv", false, {"compare", file, "--csv"}},
+        {"--version", false, {"--version"}},
+    };
+    for (const Case& c : cases) {
+        const Finished finished = run_refusing_output(c.test_workload ? test_workload_cli : cli, c.args);
+        EXPECT_EQ(finished.exit_code, 1) << c.what << "\n" << finished.err;
+#ifdef _WIN32
+        const std::string why = "Broken pipe";
+#else
+        const std::string why = "No space left on device";
+#endif
+        EXPECT_NE(finished.err.find("cannot write to standard output: " + why), std::string::npos) << c.what << "\n"
+                                                                                                   << finished.err;
+    }
+    // The run was recorded all the same: only its report is lost.
+    EXPECT_EQ(json::parse(read_file(history()))["runs"].size(), 2u);
+}
 
 TEST_F(CliRun, HistoryAsJsonHoldsThePathAndTheRunsAsStored)
 {

@@ -122,6 +122,14 @@ protected:
         return start(exe, args, environment).wait();
     }
 
+    // With a standard output that takes nothing (see StandardOutput).
+    Finished run_refusing_output(const std::filesystem::path& exe, const std::vector<std::string>& args)
+    {
+        return Process(exe, args, work(), root / "io", user_folder_environment(user_data(), root), false,
+                       StandardOutput::refused)
+            .wait();
+    }
+
     nlohmann::json run_json(const std::filesystem::path& exe, const std::vector<std::string>& args)
     {
         std::vector<std::string> with_json = args;

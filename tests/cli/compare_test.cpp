@@ -206,6 +206,8 @@ TEST(ResultsFile, TextThatIsNoResultsIsRefusedWithItsReason)
          "it is a stability test's report, which holds no score"},
         {R"({"machine": {}})", "it has no \"runs\" list"},
         {runner_json_with("3"), "its run 1 is not an object"},
+        {runner_json_with(R"({"type": "multi", "score": 5, "threads": 1, "time_seconds": 1.0}, 3)"),
+         "its run 2 is not an object"},
         {runner_json_with(R"({"score": 5, "threads": 1, "time_seconds": 1.0})"), "its run 1 has no \"type\" text"},
         {runner_json_with(R"({"type": "multi", "score": "5", "threads": 1, "time_seconds": 1.0})"),
          "its run 1 has no \"score\" number"},
@@ -345,14 +347,16 @@ TEST(Compare, JsonAndCsvHoldTheSameRankingForOtherTools)
 TEST(Compare, TheTableShowsOtherMachinesTextsHarmlessAndShort)
 {
     std::vector<ComparedRun> runs = read("beta.json").runs;
-    runs[0].machine = "node\x1b]0;owned\x07";
+    runs[0].machine = "node\x1b]0;owned\x07\xc2\x9b"
+                      "2J";
     runs[0].cpu = std::string(200, 'x');
     std::ostringstream out;
     print_comparison(out, compare_runs(runs));
     const std::string text = out.str();
     EXPECT_EQ(text.find('\x1b'), std::string::npos) << text;
     EXPECT_EQ(text.find('\x07'), std::string::npos) << text;
-    EXPECT_NE(text.find("node?]0;owned?"), std::string::npos) << text;
+    EXPECT_EQ(text.find("\xc2\x9b"), std::string::npos) << text;
+    EXPECT_NE(text.find("node?]0;owned??2J"), std::string::npos) << text;
     EXPECT_NE(text.find(std::string(45, 'x') + "..."), std::string::npos) << text;
     EXPECT_EQ(text.find(std::string(46, 'x')), std::string::npos) << text;
 }

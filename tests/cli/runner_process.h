@@ -51,13 +51,19 @@ private:
     bool ready_ = false;
 };
 
+// Where a program's standard output goes: the file io/stdout, or a place
+// that takes nothing: /dev/full on Linux; on Windows a pipe whose reading
+// end is closed, as when the program reading it has ended.
+enum class StandardOutput { file, refused };
+
 class Process {
 public:
     // exe with args, in cwd, its standard output and error in io/stdout and
     // io/stderr; the NAME=value pairs of environment override the test's own.
     // A stoppable process receives stop requests (through StopRequests).
     Process(const std::filesystem::path& exe, const std::vector<std::string>& args, const std::filesystem::path& cwd,
-            const std::filesystem::path& io, const std::vector<std::string>& environment = {}, bool stoppable = false);
+            const std::filesystem::path& io, const std::vector<std::string>& environment = {}, bool stoppable = false,
+            StandardOutput output = StandardOutput::file);
 #ifdef _WIN32
     // Its output to screen, an inheritable handle of the shared console.
     Process(const std::filesystem::path& exe, const std::vector<std::string>& args, const std::filesystem::path& cwd,

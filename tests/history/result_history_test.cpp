@@ -17,6 +17,7 @@
 #endif
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <optional>
 #include <random>
@@ -430,7 +431,7 @@ TEST(ResultHistory, SaveIntoAPathThatCannotExistFails)
     EXPECT_FALSE(history.append(run("single", 1)));
     EXPECT_EQ(history.entries().size(), 1u);
     EXPECT_FALSE(history.save_pending());
-    EXPECT_NE(history.last_error().find("cannot lock"), std::string::npos) << history.last_error();
+    EXPECT_EQ(history.last_error(), (dir / "not-a-directory").string() + " is not a folder");
     EXPECT_EQ(read_file(dir / "not-a-directory"), "x");
 }
 
@@ -578,6 +579,21 @@ TEST(ResultHistory, AReadOnlyFileIsNotWaitedForAndTheReasonSaysSo)
 }
 #endif
 
+// The temporary files of the saves cut off: the next save removes them.
+void expect_next_save_leaves_no_temporaries(ResultHistory& history)
+{
+    const auto temporaries = [&history] {
+        std::vector<std::string> names;
+        for (const std::string& name : directory_listing(history.path().parent_path()))
+            if (name.rfind(".history.json.", 0) == 0)
+                names.push_back(name);
+        return names;
+    };
+    std::printf("%zu temporary files of saves cut off\n", temporaries().size());
+    ASSERT_TRUE(history.append(run("single", 1))) << history.last_error();
+    EXPECT_EQ(temporaries(), std::vector<std::string>{});
+}
+
 // A save may be cut off at any instant; history.json must always be either the
 // previous complete file or the new one.
 #if defined(_WIN32)
@@ -608,6 +624,7 @@ TEST(ResultHistory, EndedWhileSavingNeverLeavesAPartialFile)
     ResultHistory survived(file);
     survived.load();
     EXPECT_GE(survived.entries().back().score, 1000); // the children did get saves through
+    expect_next_save_leaves_no_temporaries(survived);
 }
 #else
 TEST(ResultHistory, KilledWhileSavingNeverLeavesAPartialFile)
@@ -650,6 +667,7 @@ TEST(ResultHistory, KilledWhileSavingNeverLeavesAPartialFile)
     ResultHistory survived(file);
     survived.load();
     EXPECT_GE(survived.entries().back().score, 1000); // the children did get saves through
+    expect_next_save_leaves_no_temporaries(survived);
 }
 #endif
 

@@ -23,10 +23,17 @@ using namespace std::chrono_literals;
 using file_system::FileLock;
 using testing_support::TempDirectory;
 
-TEST(FileLock, IsExclusiveUntilReleasedAndCreatesItsDirectory)
+TEST(FileLock, IsExclusiveUntilReleasedAndMakesNoFolder)
 {
     TempDirectory dir;
-    const auto lock_file = dir / "new" / "history.json.lock";
+    const FileLock nowhere(dir / "new" / "history.json.lock", 0ms);
+    EXPECT_FALSE(nowhere.held());
+    EXPECT_FALSE(nowhere.busy());
+    EXPECT_NE(nowhere.problem().find("there is no folder " + (dir / "new").string()), std::string::npos)
+        << nowhere.problem();
+    EXPECT_FALSE(std::filesystem::exists(dir / "new"));
+
+    const auto lock_file = dir / "history.json.lock";
     std::optional<FileLock> first(std::in_place, lock_file, 0ms);
     ASSERT_TRUE(first->held());
 

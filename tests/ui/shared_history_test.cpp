@@ -47,6 +47,16 @@ TEST(HistoryTooltips, SayWhatTheNarrowColumnsLeaveOut)
     EXPECT_EQ(history_row_tooltip(single),
               "Date: \nProcessor: \nType: Single-core\nScore: 96\nTime: 0.00 s\nThreads: 0");
     EXPECT_EQ(chart_bar_tooltip(single), "Single-core 96\n");
+
+    HistoryEntry written_elsewhere; // control characters from another program's file
+    written_elsewhere.date = "2026-12-15T23:50:21\x1b[2J";
+    written_elsewhere.cpu = "CPU\n\xc2\x9b"
+                            "31m";
+    written_elsewhere.type = "single";
+    EXPECT_EQ(
+        history_row_tooltip(written_elsewhere),
+        "Date: 2026-12-15 23:50:21?[2J\nProcessor: CPU??31m\nType: Single-core\nScore: 0\nTime: 0.00 s\nThreads: 0");
+    EXPECT_EQ(chart_bar_tooltip(written_elsewhere), "Single-core 0\n2026-12-15 23:50:21?[2J");
 }
 
 class SharedHistoryTest : public UiTest {

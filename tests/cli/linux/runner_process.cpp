@@ -71,9 +71,11 @@ StopRequests::StopRequests() : ready_(true) {}
 StopRequests::~StopRequests() = default;
 
 Process::Process(const fs::path& exe, const std::vector<std::string>& args, const fs::path& cwd, const fs::path& io,
-                 const std::vector<std::string>& environment, bool /*stoppable: signals reach any child*/)
+                 const std::vector<std::string>& environment, bool /*stoppable: signals reach any child*/,
+                 StandardOutput output)
     : out_path_(io / "stdout"), err_path_(io / "stderr")
 {
+    std::ofstream(out_path_, std::ios::trunc).close();
     std::vector<std::string> argv_text = command_line(exe, args);
     const std::vector<char*> argv = pointers(argv_text);
     std::vector<std::string> env_text = environment_of(environment);
@@ -82,7 +84,12 @@ Process::Process(const fs::path& exe, const std::vector<std::string>& args, cons
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (output == StandardOutput::refused) {
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/full", O_WRONLY, 0);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+    }
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
     pid_t pid = -1;

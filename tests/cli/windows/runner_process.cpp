@@ -178,11 +178,22 @@ StopRequests::~StopRequests()
 }
 
 Process::Process(const fs::path& exe, const std::vector<std::string>& args, const fs::path& cwd, const fs::path& io,
-                 const std::vector<std::string>& environment, bool stoppable)
+                 const std::vector<std::string>& environment, bool stoppable, StandardOutput output)
     : out_path_(io / "stdout"), err_path_(io / "stderr")
 {
     const EnvironmentOverride overridden(environment);
-    const HANDLE out = inheritable_file(out_path_, GENERIC_WRITE, CREATE_ALWAYS);
+    HANDLE out = inheritable_file(out_path_, GENERIC_WRITE, CREATE_ALWAYS);
+    if (output == StandardOutput::refused) {
+        // io/stdout stays empty; the program writes into a pipe nobody reads any more.
+        CloseHandle(out);
+        HANDLE reading = INVALID_HANDLE_VALUE;
+        SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+        if (!CreatePipe(&reading, &out, &inherit, 0)) {
+            out = INVALID_HANDLE_VALUE;
+        } else {
+            CloseHandle(reading);
+        }
+    }
     const HANDLE err = inheritable_file(err_path_, GENERIC_WRITE, CREATE_ALWAYS);
     handle_ = reinterpret_cast<std::intptr_t>(start(exe, args, cwd, out, err, stoppable));
     for (const HANDLE handle : {out, err}) {
