@@ -135,6 +135,10 @@ std::optional<int> parse_arguments(int argc, char** argv, CliOptions& options)
         app.add_option("--tile-work", options.tile_work_path,
                        "Write the last run's work per tile (rays traced), one line per tile in row-major order")
             ->type_name("FILE");
+    CLI::Option* csv = app.add_option("--csv", options.csv_path,
+                                      "Write every pass of the run as CSV, one row each (start time, mode, threads, "
+                                      "score, time, image check, load balance, clock, temperature)")
+                           ->type_name("FILE");
     CLI::Option* verify =
         app.add_option("--verify", options.verify_path,
                        "Check a raw RGBA image against the known-correct one of the workload (standard, "
@@ -163,8 +167,10 @@ std::optional<int> parse_arguments(int argc, char** argv, CliOptions& options)
         ->excludes("--png")
         ->excludes("--rgba")
         ->excludes(tile_work)
+        ->excludes(csv)
         ->excludes(verify);
     verify->excludes(history)
+        ->excludes(csv)
         ->excludes("--png")
         ->excludes("--rgba")
         ->excludes(tile_work)
@@ -191,7 +197,8 @@ std::optional<int> parse_arguments(int argc, char** argv, CliOptions& options)
     // An empty name would be quietly skipped: the file asked for never appears.
     for (const auto& [name, path] :
          {std::pair{"--verify", &options.verify_path}, std::pair{"--png", &options.png_path},
-          std::pair{"--rgba", &options.rgba_path}, std::pair{"--tile-work", &options.tile_work_path}}) {
+          std::pair{"--rgba", &options.rgba_path}, std::pair{"--tile-work", &options.tile_work_path},
+          std::pair{"--csv", &options.csv_path}}) {
         if (app.count(name) > 0 && path->empty()) {
             return usage_error(std::string(name) + " needs a file name, not an empty one");
         }
