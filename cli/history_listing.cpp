@@ -61,7 +61,8 @@ void print_history_json(std::ostream& out, const ResultHistory& history)
             {"samples", entry.samples},
         });
     }
-    const nlohmann::json document = {{results_key::path, history.path().string()}, {results_key::runs, std::move(runs)}};
+    const nlohmann::json document = {{results_key::path, history.path().string()},
+                                     {results_key::runs, std::move(runs)}};
     print_document(out, document);
 }
 

@@ -77,8 +77,8 @@ void print_json(std::ostream& out, const std::string& version, const SystemInfo&
                  {results_key::falling, s.falling},
                  {results_key::sustained_percent,
                   run.sustained ? nlohmann::json(run.sustained->percent) : nlohmann::json(nullptr)},
-                 {results_key::verdict,
-                  run.sustained ? nlohmann::json(series_verdict_name(run.sustained->verdict)) : nlohmann::json(nullptr)},
+                 {results_key::verdict, run.sustained ? nlohmann::json(series_verdict_name(run.sustained->verdict))
+                                                      : nlohmann::json(nullptr)},
              }},
         });
     }
@@ -94,7 +94,8 @@ void print_json(std::ostream& out, const std::string& version, const SystemInfo&
 
 void print_verification_json(std::ostream& out, const ImageCheck& check)
 {
-    const nlohmann::json document = {{results_key::verified, verified_value(check)}, {results_key::wrong_tiles, check.wrong_tiles}};
+    const nlohmann::json document = {{results_key::verified, verified_value(check)},
+                                     {results_key::wrong_tiles, check.wrong_tiles}};
     print_document(out, document);
 }
 

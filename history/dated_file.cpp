@@ -25,8 +25,8 @@ std::FILE* open_new_dated_file(const std::filesystem::path& folder, const std::s
     return nullptr;
 }
 
-SavedFile save_dated_file(const std::filesystem::path& folder, const std::string& prefix,
-                          const std::string& start_date, const std::string& extension, const std::string& text)
+SavedFile save_dated_file(const std::filesystem::path& folder, const std::string& prefix, const std::string& start_date,
+                          const std::string& extension, const std::string& text)
 {
     SavedFile saved;
     std::FILE* opened = open_new_dated_file(folder, prefix, start_date, extension, open_new_file, saved.path);
@@ -34,8 +34,7 @@ SavedFile save_dated_file(const std::filesystem::path& folder, const std::string
         saved.problem = std::strerror(errno);
         return saved;
     }
-    const bool written =
-        std::fwrite(text.data(), 1, text.size(), opened) == text.size() && flush_to_disk(opened);
+    const bool written = std::fwrite(text.data(), 1, text.size(), opened) == text.size() && flush_to_disk(opened);
     const int write_error = errno;
     const bool closed = std::fclose(opened) == 0;
     if (!written || !closed) {

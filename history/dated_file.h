@@ -24,7 +24,7 @@ struct SavedFile {
     std::filesystem::path path;
     std::string problem; // empty when saved
 };
-SavedFile save_dated_file(const std::filesystem::path& folder, const std::string& prefix,
-                          const std::string& start_date, const std::string& extension, const std::string& text);
+SavedFile save_dated_file(const std::filesystem::path& folder, const std::string& prefix, const std::string& start_date,
+                          const std::string& extension, const std::string& text);
 
 } // namespace tessaron

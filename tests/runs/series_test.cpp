@@ -42,7 +42,8 @@ private:
 // Steps a real engine with a clock of the test's: each pass takes
 // pass_seconds of it from its start, whatever the engine took.
 struct SteppedSeries {
-    explicit SteppedSeries(const BenchmarkConfig& config, SeriesPlan plan) : series(config, config.thread_count > 1, plan)
+    explicit SteppedSeries(const BenchmarkConfig& config, SeriesPlan plan)
+        : series(config, config.thread_count > 1, plan)
     {}
 
     // Steps until the series is over, or until stop() says so after a step.
@@ -154,8 +155,7 @@ TEST(Series, ACancelEndsItCutShortWithThePassesDoneAndRecordsNothing)
     heavy.height = 256;
     heavy.samples_per_pixel = 64;
     SteppedSeries during(heavy, {3, 0.0});
-    EXPECT_EQ(during.run(1.0, [](Series::Step step) { return step == Series::Step::started; }),
-              Series::Step::started);
+    EXPECT_EQ(during.run(1.0, [](Series::Step step) { return step == Series::Step::started; }), Series::Step::started);
     during.series.cancel(during.engine);
     EXPECT_TRUE(during.engine.cancel_requested.load());
     EXPECT_EQ(during.run(1.0), Series::Step::cut_short);
@@ -210,8 +210,7 @@ TEST(SeriesSummary, TheMedianSkipsWrongImagesAndTheSustainedFigureDisturbedPasse
          2,
          98.0,
          SeriesVerdict::steady},
-        {"unknown image counts", {pass_of(800, Verification::unknown), pass_of(1000)}, 0, 80.0,
-         SeriesVerdict::uneven},
+        {"unknown image counts", {pass_of(800, Verification::unknown), pass_of(1000)}, 0, 80.0, SeriesVerdict::uneven},
         {"no pass to judge by", {pass_of(1000, Verification::wrong)}, 0, std::nullopt, SeriesVerdict::steady},
     };
     for (const auto& c : cases) {
@@ -260,7 +259,7 @@ TEST(SeriesCourse, ThroughputIsTheWorkOfTheLastWindowAsTheScoreOfThatPace)
     ASSERT_EQ(rates.size(), 40u);
     EXPECT_DOUBLE_EQ(rates.front().seconds, 1.0);
     EXPECT_NEAR(rates.front().score_rate, 12000.0, 1e-6) << "the first point over what there is";
-    EXPECT_NEAR(rates[19].score_rate, 12000.0, 1e-6);                 // at 20 s
+    EXPECT_NEAR(rates[19].score_rate, 12000.0, 1e-6);                       // at 20 s
     EXPECT_NEAR(rates[22].score_rate, (0.15 + 0.2) / 5.0 * 120000.0, 1e-6); // at 23 s: 2 s fast, 3 s slow
     EXPECT_NEAR(rates.back().score_rate, 6000.0, 1e-6);
     EXPECT_TRUE(course_throughput({}, 5.0).empty());
