@@ -94,7 +94,8 @@ std::optional<int> parse_arguments(int argc, char** argv, CliOptions& options)
                "tessaron-cli compare FILE[=LABEL]... ranks the results of many machines (the runner's --json "
                "outputs and history.json files) by score per mode; see tessaron-cli compare --help.\n\n"
                "Environment: TESSARON_HISTORY_DIR names the folder of history.json (its lock, the stability "
-               "tests' logs and the series' passes go beside it) instead of the program's folder or the user's data folder; the runner "
+               "tests' logs and the series' passes go beside it) instead of the program's folder or the user's data "
+               "folder; the runner "
                "records nothing, and says so, when that folder does not exist (a container whose volume is not "
                "mounted).");
 

@@ -68,8 +68,8 @@ void finish_series(AppState& state)
         state.single_score = median.result.score;
         state.single_check = median.check;
     }
-    const SavedFile saved = save_dated_file(state.history.path().parent_path(), "series-", series.start_date(),
-                                            ".csv", series_csv(std::span(&series.report(), 1)));
+    const SavedFile saved = save_dated_file(state.history.path().parent_path(), "series-", series.start_date(), ".csv",
+                                            series_csv(std::span(&series.report(), 1)));
     endurance.csv_path = saved.path.string();
     endurance.csv_problem = saved.problem;
 }
@@ -92,8 +92,8 @@ double series_length_seconds(int choice)
 bool start_endurance_series(AppState& state)
 {
     const bool multi_core = state.long_test.mode_of(LongTestKind::endurance) == 0;
-    return start_endurance_series(
-        state, multi_core, {1, series_length_seconds(state.long_test.length_of(LongTestKind::endurance))});
+    return start_endurance_series(state, multi_core,
+                                  {1, series_length_seconds(state.long_test.length_of(LongTestKind::endurance))});
 }
 
 bool start_endurance_series(AppState& state, bool multi_core, SeriesPlan plan)
@@ -106,10 +106,7 @@ bool start_endurance_series(AppState& state, bool multi_core, SeriesPlan plan)
     return step_endurance_series(state);
 }
 
-bool endurance_series_going(const AppState& state)
-{
-    return state.endurance.series && state.endurance.series->going();
-}
+bool endurance_series_going(const AppState& state) { return state.endurance.series && state.endurance.series->going(); }
 
 bool step_endurance_series(AppState& state)
 {

@@ -230,12 +230,11 @@ void draw_plot(const Plot& plot, const PlotLayout& layout)
         const float width = ImGui::CalcTextSize(label.text.c_str()).x;
         draw->AddText(ImVec2(label.x - width * 0.5f, label.y), 0xFF808080, label.text.c_str());
     }
-    if (ImGui::IsWindowHovered() && ImGui::IsMouseHoveringRect(ImVec2(layout.left, layout.top),
-                                                               ImVec2(layout.right, layout.bottom), false)) {
+    if (ImGui::IsWindowHovered() &&
+        ImGui::IsMouseHoveringRect(ImVec2(layout.left, layout.top), ImVec2(layout.right, layout.bottom), false)) {
         const float mouse = ImGui::GetIO().MousePos.x;
-        draw->AddLine(ImVec2(mouse, layout.top), ImVec2(mouse, layout.panels.empty() ? layout.bottom
-                                                                                     : layout.panels.back().bottom),
-                      0xFF606060);
+        draw->AddLine(ImVec2(mouse, layout.top),
+                      ImVec2(mouse, layout.panels.empty() ? layout.bottom : layout.panels.back().bottom), 0xFF606060);
         ImGui::SetTooltip("%s", plot_figures(plot, plot_value_at(layout, plot, mouse)).c_str());
     }
 }

@@ -92,7 +92,7 @@ struct PlotLayout {
     float top = 0.0f; // of the whole plot, its axis's labels included
     float bottom = 0.0f;
     std::vector<PanelLayout> panels;
-    std::vector<float> marks;       // the x axis's marks, on the screen
+    std::vector<float> marks;        // the x axis's marks, on the screen
     std::vector<PlotLabel> x_labels; // under them, centred
 };
 

@@ -18,8 +18,8 @@ constexpr PlotMetrics metrics{7.0f, 14.0f};
 // Where value lies on a panel's scale.
 float expected_y(const PanelLayout& panel, double value)
 {
-    return panel.bottom - static_cast<float>((value - panel.y_low) / (panel.y_high - panel.y_low)) *
-                              (panel.bottom - panel.top);
+    return panel.bottom -
+           static_cast<float>((value - panel.y_low) / (panel.y_high - panel.y_low)) * (panel.bottom - panel.top);
 }
 
 Plot two_panels()
@@ -106,8 +106,8 @@ TEST(PlotLayout, ALongCourseIsReducedToItsExtremesInEachPixelColumn)
     EXPECT_LE(points.size(), 2 * columns);
     EXPECT_GE(points.size(), columns);
     // The dip survives the reduction, at its place.
-    const auto lowest = std::max_element(points.begin(), points.end(),
-                                         [](const ImVec2& a, const ImVec2& b) { return a.y < b.y; });
+    const auto lowest =
+        std::max_element(points.begin(), points.end(), [](const ImVec2& a, const ImVec2& b) { return a.y < b.y; });
     EXPECT_FLOAT_EQ(lowest->y, expected_y(layout.panels[0], 2000.0));
     EXPECT_FLOAT_EQ(lowest->x, plot_screen_x(layout, plot, 2000.0));
     for (std::size_t i = 1; i < points.size(); ++i)
