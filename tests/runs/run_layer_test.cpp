@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "bench/stability_report.h"
-#include "bench/workloads.h"
+#include "bench/standard_workload.h"
 #include "runs/machine_description.h"
 #include "runs/readings_sampler.h"
 #include "runs/stability_start.h"
@@ -23,16 +23,7 @@ namespace {
 
 using testing_support::TempDirectory;
 
-BenchmarkConfig known_config(std::int32_t threads)
-{
-    BenchmarkConfig config;
-    config.width = test_workload.width;
-    config.height = test_workload.height;
-    config.samples_per_pixel = test_workload.samples_per_pixel;
-    config.max_depth = test_workload.max_depth;
-    config.thread_count = threads;
-    return config;
-}
+BenchmarkConfig known_config(std::int32_t threads) { return workload_config(test_workload, threads); }
 
 bool wait_for_end(const BenchmarkEngine& engine)
 {

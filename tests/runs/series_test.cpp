@@ -5,7 +5,7 @@
 #include <chrono>
 #include <thread>
 
-#include "bench/workloads.h"
+#include "bench/standard_workload.h"
 #include "runs/series_csv.h"
 #include "tests/platform/test_support.h"
 
@@ -15,16 +15,7 @@ namespace {
 using testing_support::TempDirectory;
 
 // The test builds' workload: its image is known, a pass takes milliseconds.
-BenchmarkConfig known_config(std::int32_t threads)
-{
-    BenchmarkConfig config;
-    config.width = test_workload.width;
-    config.height = test_workload.height;
-    config.samples_per_pixel = test_workload.samples_per_pixel;
-    config.max_depth = test_workload.max_depth;
-    config.thread_count = threads;
-    return config;
-}
+BenchmarkConfig known_config(std::int32_t threads) { return workload_config(test_workload, threads); }
 
 // Readings that tell which sample they came from.
 class CountingReadings {
