@@ -4,6 +4,8 @@
 
 #include "platform/processors.h"
 #include "ui/app_state.h"
+#include "ui/benchmark_panel.h"
+#include "ui/endurance_panel.h"
 
 namespace tessaron {
 
@@ -23,7 +25,8 @@ FrameSchedule::Watched FrameSchedule::watched(const AppState& state)
 PacerInputs FrameSchedule::inputs(const AppState& state, bool minimised)
 {
     PacerInputs inputs;
-    inputs.run_going = state.engine.running.load() || state.engine.result_ready.load() || state.run_both_active;
+    inputs.run_going = state.engine.running.load() || state.engine.result_ready.load() || state.run_both_active ||
+                       endurance_series_going(state);
     inputs.minimised = minimised;
     return inputs;
 }
@@ -36,6 +39,10 @@ double FrameSchedule::wait_time(const AppState& state, bool minimised, double no
 
 bool FrameSchedule::frame_due(AppState& state, WindowEvents events, bool minimised, double now)
 {
+    // Runs go on between frames, which come seconds apart on a software
+    // rasteriser: results are taken, series' passes chained and readings
+    // sampled at every turn of the loop.
+    take_finished_run(state);
     // The check is two file status reads, made at most once a second.
     if (now - history_checked_ >= history_check_interval) {
         history_checked_ = now;

@@ -18,7 +18,8 @@ struct WindowEvents {
 // The frame loop's decisions, the same for every platform's shell: how long
 // it may wait for events, and whether a frame is due, from the frame pacer's
 // rules, the window's events and what changed in the program. Also looks at
-// the history file once a second, so that runs other programs store show up.
+// the history file once a second, so that runs other programs store show up,
+// and moves the runs on at every turn of the loop (take_finished_run).
 class FrameSchedule {
 public:
     // Share of the machine's processor time that drawing may take during a

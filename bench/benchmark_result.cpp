@@ -10,7 +10,7 @@ namespace tessaron {
 
 std::int32_t compute_score(double time_seconds)
 {
-    const double score = 120000.0 / time_seconds;
+    const double score = score_constant / time_seconds;
     // Converting a quotient outside the 32-bit range is undefined: a run too
     // short to score (or no time at all) gets the largest score, never garbage.
     if (std::isnan(score)) {
@@ -47,6 +47,13 @@ std::string format_duration(double seconds)
     } else {
         std::snprintf(text, sizeof text, "%ld:%02ld", total / 60, total % 60);
     }
+    return text;
+}
+
+std::string fixed(double value, int decimals)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
     return text;
 }
 

@@ -24,7 +24,10 @@ struct BenchmarkResult {
     std::optional<std::int64_t> processor_ns = std::nullopt;
 };
 
-// 120000 / seconds, truncated toward zero.
+// The score of a run of one second: a score is this over the run's seconds.
+inline constexpr double score_constant = 120000.0;
+
+// score_constant / seconds, truncated toward zero.
 std::int32_t compute_score(double time_seconds);
 
 // Local calendar time of the given wall-clock instant, whole seconds.
@@ -32,6 +35,9 @@ std::string format_local_date(std::chrono::system_clock::time_point when);
 
 // "0:07", "12:34", "1:02:03".
 std::string format_duration(double seconds);
+
+// value with decimals digits after the point: fixed(3.14159, 2) is "3.14".
+std::string fixed(double value, int decimals);
 
 // busy_ns of rendering over workers * elapsed_ns, within 0 and 1; 0 for a
 // run of no time or no workers.

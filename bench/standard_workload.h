@@ -10,12 +10,9 @@
 
 namespace tessaron {
 
-// The configuration of every run that is recorded in the history: the
-// recorded workload (the standard one in the shipped programs, see
-// workloads.h) on thread_count workers.
-constexpr BenchmarkConfig standard_config(std::int32_t thread_count)
+// The configuration of a run of workload on thread_count workers.
+constexpr BenchmarkConfig workload_config(const Workload& workload, std::int32_t thread_count)
 {
-    const Workload workload = recorded_workload();
     BenchmarkConfig config;
     config.samples_per_pixel = workload.samples_per_pixel;
     config.max_depth = workload.max_depth;
@@ -24,6 +21,14 @@ constexpr BenchmarkConfig standard_config(std::int32_t thread_count)
     config.tile_size = workload_tile_size;
     config.thread_count = thread_count;
     return config;
+}
+
+// The configuration of every run that is recorded in the history: the
+// recorded workload (the standard one in the shipped programs, see
+// workloads.h) on thread_count workers.
+constexpr BenchmarkConfig standard_config(std::int32_t thread_count)
+{
+    return workload_config(recorded_workload(), thread_count);
 }
 
 // Test builds only: the environment variable TESSARON_TEST_WRONG_TILES, a

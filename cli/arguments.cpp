@@ -96,8 +96,9 @@ std::optional<int> parse_arguments(int argc, char** argv, CliOptions& options)
                "143 terminated.\n\n"
                "tessaron-cli compare FILE[=LABEL]... ranks the results of many machines (the runner's --json "
                "outputs and history.json files) by score per mode; see tessaron-cli compare --help.\n\n"
-               "Environment: TESSARON_HISTORY_DIR names the folder of history.json (its lock and the stability "
-               "tests' logs go beside it) instead of the program's folder or the user's data folder; the runner "
+               "Environment: TESSARON_HISTORY_DIR names the folder of history.json (its lock, the stability "
+               "tests' logs and the series' passes go beside it) instead of the program's folder or the user's data "
+               "folder; the runner "
                "records nothing, and says so, when that folder does not exist (a container whose volume is not "
                "mounted).");
 
@@ -139,6 +140,10 @@ std::optional<int> parse_arguments(int argc, char** argv, CliOptions& options)
         app.add_option("--tile-work", options.tile_work_path,
                        "Write the last run's work per tile (rays traced), one line per tile in row-major order")
             ->type_name("FILE");
+    CLI::Option* csv = app.add_option("--csv", options.csv_path,
+                                      "Write every pass of the run as CSV, one row each (start time, mode, threads, "
+                                      "score, time, image check, load balance, clock, temperature)")
+                           ->type_name("FILE");
     CLI::Option* verify =
         app.add_option("--verify", options.verify_path,
                        "Check a raw RGBA image against the known-correct one of the workload (standard, "
@@ -167,8 +172,10 @@ std::optional<int> parse_arguments(int argc, char** argv, CliOptions& options)
         ->excludes("--png")
         ->excludes("--rgba")
         ->excludes(tile_work)
+        ->excludes(csv)
         ->excludes(verify);
     verify->excludes(history)
+        ->excludes(csv)
         ->excludes("--png")
         ->excludes("--rgba")
         ->excludes(tile_work)
@@ -200,7 +207,8 @@ std::optional<int> parse_arguments(int argc, char** argv, CliOptions& options)
     // An empty name would be quietly skipped: the file asked for never appears.
     for (const auto& [name, path] :
          {std::pair{"--verify", &options.verify_path}, std::pair{"--png", &options.png_path},
-          std::pair{"--rgba", &options.rgba_path}, std::pair{"--tile-work", &options.tile_work_path}}) {
+          std::pair{"--rgba", &options.rgba_path}, std::pair{"--tile-work", &options.tile_work_path},
+          std::pair{"--csv", &options.csv_path}}) {
         if (app.count(name) > 0 && path->empty()) {
             return usage_error(std::string(name) + " needs a file name, not an empty one");
         }

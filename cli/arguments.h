@@ -18,6 +18,7 @@ struct CliOptions {
     std::string png_path;
     std::string rgba_path;
     std::string tile_work_path;
+    std::string csv_path;           // the passes of every mode as CSV
     std::string verify_path;        // check this raw RGBA file instead of running
     std::int32_t repeat = 1;        // passes of each mode at least
     double duration_minutes = 0.0;  // each mode's passes go on at least this long

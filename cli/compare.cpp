@@ -10,8 +10,10 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include "bench/benchmark_result.h"
 #include "cli/output_files.h"
 #include "cli/text_table.h"
+#include "runs/csv_text.h"
 
 namespace tessaron {
 namespace {
@@ -20,13 +22,6 @@ using json = nlohmann::json;
 
 // Names and processors from files of other machines: long ones are cut in the table.
 constexpr std::size_t max_cell = 48;
-
-std::string fixed(double value, int decimals)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    return text;
-}
 
 std::string cell(const std::string& text) { return text.empty() ? "-" : printable(text, max_cell); }
 
@@ -132,29 +127,7 @@ json ranking_json(const std::vector<RankedMachine>& ranking)
     return list;
 }
 
-// RFC 4180: a field with a comma, a quote or a line end is quoted, its quotes doubled.
-std::string csv_field(const std::string& text)
-{
-    if (text.find_first_of(",\"\r\n") == std::string::npos) {
-        return text;
-    }
-    std::string quoted = "\"";
-    for (const char c : text) {
-        quoted += c;
-        if (c == '"') {
-            quoted += '"';
-        }
-    }
-    return quoted + "\"";
-}
-
-void csv_line(std::ostream& out, const std::vector<std::string>& fields)
-{
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        out << (i > 0 ? "," : "") << csv_field(fields[i]);
-    }
-    out << "\r\n";
-}
+void csv_line(std::ostream& out, const std::vector<std::string>& fields) { out << tessaron::csv_line(fields); }
 
 std::string shortest(double value)
 {

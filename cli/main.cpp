@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -20,18 +21,26 @@
 #include "bench/standard_workload.h"
 #include "cli/arguments.h"
 #include "cli/compare.h"
+#include "cli/history_listing.h"
 #include "cli/messages.h"
 #include "cli/output_files.h"
 #include "cli/report.h"
+#include "cli/run_json.h"
 #include "cli/series.h"
 #include "cli/stability_run.h"
 #include "cli/stop_signals.h"
 #include "cli/terminal.h"
+#include "history/dated_file.h"
 #include "history/history_location.h"
 #include "history/result_history.h"
+#include "history/stability_log.h"
 #include "platform/file_system.h"
 #include "platform/processors.h"
 #include "runs/finished_run.h"
+#include "runs/readings_sampler.h"
+#include "runs/series.h"
+#include "runs/series_csv.h"
+#include "runs/stability_start.h"
 #include "sysinfo/system_info.h"
 
 namespace tessaron {
@@ -76,11 +85,20 @@ bool history_folder_present()
     return false;
 }
 
-int interrupted(const SeriesPlan& plan)
+// What a stop request left of the run: the parts already recorded stay, the
+// part it cut short is not.
+int interrupted(const SeriesPlan& plan, const std::vector<RunReport>& finished, bool multi_core)
 {
-    const bool series = plan.repeat > 1 || plan.duration_seconds > 0.0;
-    print_message(std::string(stop_reason()) +
-                  (series ? ", the cut-short series is not recorded" : ", the cancelled run is not recorded"));
+    const std::string part = plan.repeated() ? "series" : "run";
+    const std::string cut = plan.repeated() ? "the cut-short " : "the cancelled ";
+    const bool recorded =
+        std::any_of(finished.begin(), finished.end(), [](const RunReport& run) { return run.recorded; });
+    if (!recorded) {
+        print_message(std::string(stop_reason()) + ", " + cut + part + " is not recorded");
+        return stop_exit_status();
+    }
+    print_message(std::string(stop_reason()) + ": the " + (multi_core ? "single-core " : "multi-core ") + part +
+                  " was recorded, " + cut + (multi_core ? "multi-core " : "single-core ") + part + " is not");
     return stop_exit_status();
 }
 
@@ -157,17 +175,12 @@ int stability(const CliOptions& options)
 
     const StabilityMode mode = options.per_core ? StabilityMode::core_by_core : StabilityMode::all_cores;
     StabilityPlan plan =
-        plan_stability(mode, options.stability_minutes * 60.0, workload, *known, usable, options.threads);
-    const std::vector<std::int32_t> cores = probe_processor_cores();
-    for (std::size_t i = 0; i < plan.numbers.size(); ++i) {
-        if (plan.numbers[i] < cores.size()) {
-            plan.cores[i] = cores[plan.numbers[i]];
-        }
-    }
-    plan.fault = test_tile_fault();
+        plan_stability_test(mode, options.stability_minutes * 60.0, workload, *known, usable, options.threads);
 
+    ReadingsSampler sampler; // before the engine: the test's run thread reads it
     BenchmarkEngine engine;
-    const StabilityOutcome outcome = run_stability_test(engine, std::move(plan), info, usable, stderr_is_terminal());
+    const StabilityOutcome outcome =
+        run_stability_test(engine, std::move(plan), info, usable, sampler, stderr_is_terminal());
     const StopSignalsBlocked blocked; // the test is over; report what it found
     std::ostringstream results;
     if (options.json) {
@@ -188,7 +201,7 @@ int stability(const CliOptions& options)
 
 int run(const CliOptions& options)
 {
-    for (const std::string& path : {options.png_path, options.rgba_path, options.tile_work_path}) {
+    for (const std::string& path : {options.png_path, options.rgba_path, options.tile_work_path, options.csv_path}) {
         if (!path.empty()) {
             if (const std::string problem = check_writable(path); !problem.empty()) {
                 return usage_error(problem);
@@ -222,6 +235,8 @@ int run(const CliOptions& options)
 
     const bool terminal = stderr_is_terminal();
     const SeriesPlan plan{options.repeat, options.duration_minutes * 60.0};
+    const std::string start_date = format_local_date(std::chrono::system_clock::now());
+    ReadingsSampler sampler;
     BenchmarkEngine engine;
     std::vector<RunReport> runs;
     std::vector<std::uint8_t> image;
@@ -231,9 +246,9 @@ int run(const CliOptions& options)
     for (std::size_t i = 0; i < thread_counts.size(); ++i) {
         config.thread_count = thread_counts[i];
         const bool multi_core = options.mode == RunMode::multi || i == 1;
-        std::optional<RunReport> report = run_series(engine, config, multi_core, plan, terminal, image);
+        std::optional<RunReport> report = run_series(engine, sampler, config, multi_core, plan, terminal, image);
         if (!report && stop_exit_status() != 0) {
-            return interrupted(plan);
+            return interrupted(plan, runs, multi_core);
         }
         if (!report) {
             print_message("the engine did not finish the run");
@@ -252,19 +267,17 @@ int run(const CliOptions& options)
                           (standard && options.record ? "; a wrong image is never recorded" : ""));
         }
         // One entry per mode: its median pass, exactly as it was measured.
-        const PassReport& median = report->reported();
         if (record_here) {
             RunRecord recorded;
             {
                 const StopSignalsBlocked blocked; // the history file is never left half-written
                 ResultHistory history = runner_history();
-                recorded = record_checked_run(history, median.result, info.cpu_name, median.check);
+                recorded = record_median_pass(history, *report, info.cpu_name);
             }
             // Said at once: the runs of a damaged file are out of sight from now on.
             for (const KeptAside& kept : recorded.kept_aside) {
                 print_message(describe_kept_aside(kept, true));
             }
-            report->recorded = recorded.outcome == RunRecord::Outcome::stored;
             const bool not_saved = recorded.outcome == RunRecord::Outcome::not_saved;
             if (not_saved && stop_exit_status() != 0) {
                 print_message(std::string(stop_reason()) + " while waiting for the history, the " + kind +
@@ -284,19 +297,37 @@ int run(const CliOptions& options)
     }
 
     const StopSignalsBlocked blocked; // the run is complete; finish what it produced
-    std::ostringstream results;
-    if (options.json) {
-        print_json(results, TESSARON_VERSION, info, usable, runs, standard);
-    } else {
-        print_summary(results, info, usable, runs, standard, history_file_path().string());
-    }
-    int status = write_results(results, image_wrong ? 3 : record_failed ? 1 : 0);
+    int status = image_wrong ? 3 : record_failed ? 1 : 0;
     const auto output_failed = [&status](const std::string& problem) {
         print_message(problem);
         if (status == 0) {
             status = 1;
         }
     };
+    // A series' passes beside the history it recorded in, as a stability test's log.
+    std::string series_file;
+    if (record_here && plan.repeated()) {
+        const SavedFile saved = save_dated_file(results_folder(), "series-", start_date, ".csv", series_csv(runs));
+        if (saved.problem.empty()) {
+            series_file = saved.path.string();
+        } else {
+            output_failed("the series' passes cannot be written to " + saved.path.string() + ": " + saved.problem);
+        }
+    }
+    if (!options.csv_path.empty()) {
+        const std::string text = series_csv(runs);
+        if (const std::string problem = write_file(options.csv_path, {text.begin(), text.end()}); !problem.empty()) {
+            output_failed(problem);
+        }
+    }
+    std::ostringstream results;
+    if (options.json) {
+        print_json(results, TESSARON_VERSION, info, usable, runs, standard, series_file);
+    } else {
+        print_summary(results, info, usable, runs, standard, history_file_path().string(), series_file);
+    }
+    status = write_results(results, status);
+
     const BenchmarkConfig& last = runs.back().config;
     if (!options.rgba_path.empty()) {
         if (const std::string problem = write_file(options.rgba_path, image); !problem.empty()) {

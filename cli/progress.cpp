@@ -17,21 +17,6 @@ double fraction_done(const ProgressSnapshot& snapshot)
 
 } // namespace
 
-double work_done_fraction(const BenchmarkEngine& engine, const KnownImage& known)
-{
-    std::uint64_t total = 0;
-    std::uint64_t done = 0;
-    const std::int32_t count = engine.tile_count.load();
-    for (std::size_t i = 0; i < known.tiles.size(); ++i) {
-        total += known.tiles[i].rays;
-        if (static_cast<std::int32_t>(i) < count &&
-            engine.tile_progress(static_cast<std::int32_t>(i)) == TileProgress::done) {
-            done += known.tiles[i].rays;
-        }
-    }
-    return total > 0 ? static_cast<double>(done) / static_cast<double>(total) : 0.0;
-}
-
 std::string format_progress(const std::string& label, const ProgressSnapshot& snapshot)
 {
     if (snapshot.preparing) {

@@ -4,9 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "bench/benchmark_engine.h"
 #include "bench/benchmark_result.h"
-#include "bench/known_image.h"
 
 namespace tessaron {
 
@@ -20,9 +18,6 @@ struct ProgressSnapshot {
     // how far the run has come.
     std::optional<double> work_fraction;
 };
-
-// The share of the run's work in its finished tiles, by the known work of each.
-double work_done_fraction(const BenchmarkEngine& engine, const KnownImage& known);
 
 // "single-core  123/2040 tiles   6.0 %  elapsed 0:12  left 3:08": the
 // percentage and the time left by work when it is known, else by tiles.

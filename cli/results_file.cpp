@@ -11,8 +11,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/file_system.h"
+#include "cli/results_json.h"
 #include "history/history_format.h"
+#include "platform/file_system.h"
 
 namespace tessaron {
 namespace {
@@ -133,25 +134,18 @@ ResultsFile from_history(const std::vector<HistoryEntry>& entries, const Results
 ResultsFile from_runner_json(const json& document, const ResultsFileArgument& argument, const BenchmarkConfig& standard)
 {
     ResultsFile file;
-    const json& machine = document.at("machine");
-    const auto runs = document.find("runs");
+    const json& machine = document.at(results_key::machine);
+    const auto runs = document.find(results_key::runs);
     if (runs == document.end() || !runs->is_array()) {
         file.problem = "it has no \"runs\" list";
         return file;
     }
-    std::optional<std::string> limit;
-    if (const auto it = machine.find("thread_limit"); it != machine.end()) {
-        if (it->is_null()) {
-            limit = "none";
-        } else if (it->is_string()) {
-            limit = it->get<std::string>();
-        }
-    }
+    const std::optional<std::string> limit = read_thread_limit(machine);
     std::optional<std::string> version;
-    if (const auto it = document.find("version"); it != document.end() && it->is_string()) {
+    if (const auto it = document.find(results_key::version); it != document.end() && it->is_string()) {
         version = it->get<std::string>();
     }
-    const auto said_standard = document.find("standard_workload");
+    const auto said_standard = document.find(results_key::standard_workload);
     const bool document_standard =
         said_standard == document.end() || (said_standard->is_boolean() && said_standard->get<bool>());
 
@@ -163,19 +157,19 @@ ResultsFile from_runner_json(const json& document, const ResultsFileArgument& ar
             return file;
         }
         ComparedRun run;
-        run.machine = machine_name(argument, text_member(machine, "computer_name"));
+        run.machine = machine_name(argument, text_member(machine, results_key::computer_name));
         run.file = argument.file;
-        run.cpu = text_member(machine, "cpu_name");
+        run.cpu = text_member(machine, results_key::cpu_name);
         run.thread_limit = limit;
         run.version = version;
-        const auto type = item.find("type");
+        const auto type = item.find(results_key::type);
         if (type == item.end() || !type->is_string()) {
             file.problem = where + " has no \"type\" text";
             return file;
         }
         run.type = type->get<std::string>();
-        for (const auto& [key, field] : {std::pair<const char*, std::int32_t*>{"score", &run.score},
-                                         std::pair<const char*, std::int32_t*>{"threads", &run.threads}}) {
+        for (const auto& [key, field] : {std::pair<const char*, std::int32_t*>{results_key::score, &run.score},
+                                         std::pair<const char*, std::int32_t*>{results_key::threads, &run.threads}}) {
             const auto it = item.find(key);
             const std::optional<std::int32_t> value = it == item.end() ? std::nullopt : integer_of(*it);
             if (!value) {
@@ -184,18 +178,18 @@ ResultsFile from_runner_json(const json& document, const ResultsFileArgument& ar
             }
             *field = *value;
         }
-        const auto time = item.find("time_seconds");
+        const auto time = item.find(results_key::time_seconds);
         if (time == item.end() || !time->is_number()) {
             file.problem = where + " has no \"time_seconds\" number";
             return file;
         }
         run.time_seconds = time->get<double>();
-        run.date = text_member(item, "date");
-        if (const auto it = item.find("verified"); it != item.end() && it->is_boolean()) {
-            run.verified = it->get<bool>();
+        run.date = text_member(item, results_key::date);
+        if (const auto it = item.find(results_key::verified); it != item.end()) {
+            run.verified = read_verified(*it);
         }
         std::optional<std::int32_t> size[4];
-        const char* size_keys[4] = {"width", "height", "spp", "depth"};
+        const char* size_keys[4] = {results_key::width, results_key::height, results_key::spp, results_key::depth};
         for (int k = 0; k < 4; ++k) {
             if (const auto it = item.find(size_keys[k]); it != item.end()) {
                 size[k] = integer_of(*it);
@@ -262,9 +256,9 @@ ResultsFile read_results_text(const std::string& text, const ResultsFileArgument
         return file;
     }
     try {
-        const auto machine = document.find("machine");
+        const auto machine = document.find(results_key::machine);
         if (machine != document.end() && machine->is_object()) {
-            if (document.contains("start_date")) {
+            if (document.contains(results_key::start_date)) {
                 file.problem = "it is a stability test's report, which holds no score";
                 return file;
             }
@@ -279,7 +273,7 @@ ResultsFile read_results_text(const std::string& text, const ResultsFileArgument
         std::istringstream in{std::string(value_text)};
         const std::optional<std::vector<HistoryEntry>> entries = read_history_json(in);
         if (!entries) {
-            file.problem = document.contains("runs")
+            file.problem = document.contains(results_key::runs)
                                ? "it holds no history that can be read: a run that is not an object, or a member of "
                                  "the wrong type"
                                : "it holds neither a runner's JSON output nor a history";

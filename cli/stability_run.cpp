@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <sstream>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -11,54 +10,17 @@
 #include "cli/messages.h"
 #include "cli/progress.h"
 #include "cli/report.h"
+#include "cli/results_json.h"
+#include "cli/run_json.h"
 #include "cli/stop_signals.h"
+#include "cli/stop_wait.h"
 #include "history/stability_log.h"
-#include "sysinfo/live_readings.h"
+#include "runs/stability_start.h"
 
 namespace tessaron {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-std::string fixed(double value, int decimals)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    return text;
-}
-
-StabilitySample sample_now(double seconds) { return {seconds, read_cpu_clock_mhz(), read_cpu_temperature_c()}; }
-
-// "3456 MHz, 71.0 C", what the machine offers of it.
-std::string readings_text(const StabilitySample& sample)
-{
-    std::string text;
-    if (sample.clock_mhz)
-        text = fixed(*sample.clock_mhz, 0) + " MHz";
-    if (sample.temperature_c)
-        text += (text.empty() ? "" : ", ") + fixed(*sample.temperature_c, 1) + " C";
-    return text;
-}
-
-std::vector<std::string> lines_of(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
-// The machine as the report's first lines describe it.
-std::vector<std::string> machine_lines(const SystemInfo& info, const UsableProcessors& usable)
-{
-    std::ostringstream out;
-    print_machine(out, info, usable);
-    print_machine_rest(out, info);
-    return lines_of(out.str());
-}
-
-std::string progress_line(const StabilityState& state, double seconds, const StabilitySample& last)
+std::string progress_line(const StabilityState& state, double seconds, const Readings& last)
 {
     const StabilityPlan& plan = state.plan();
     std::string line = "stability, " + stability_mode_name(plan.mode) + "  " + format_duration(seconds);
@@ -77,11 +39,6 @@ std::string progress_line(const StabilityState& state, double seconds, const Sta
     return line;
 }
 
-nlohmann::json optional_json(const std::optional<double>& value)
-{
-    return value ? nlohmann::json(*value) : nlohmann::json(nullptr);
-}
-
 nlohmann::json core_json(const StabilityPlan& plan, std::size_t processor)
 {
     return processor < plan.cores.size() && plan.cores[processor] >= 0 ? nlohmann::json(plan.cores[processor])
@@ -91,45 +48,42 @@ nlohmann::json core_json(const StabilityPlan& plan, std::size_t processor)
 } // namespace
 
 StabilityOutcome run_stability_test(BenchmarkEngine& engine, StabilityPlan plan, const SystemInfo& info,
-                                    const UsableProcessors& usable, bool terminal)
+                                    const UsableProcessors& usable, ReadingsSampler& sampler, bool terminal)
 {
     StabilityOutcome outcome;
     outcome.start_date = format_local_date(std::chrono::system_clock::now());
 
     // Declared before the engine's run so that it outlives the run thread's
     // last write: the engine is joined before this returns.
-    StabilityLog log(results_folder(), outcome.start_date);
-    outcome.log_path = log.path();
-    if (log.is_open()) {
-        log.write(stability_log_header(plan, outcome.start_date, machine_lines(info, usable)));
-        plan.log = [&log](const std::vector<std::string>& lines) { log.write(lines); };
-        plan.readings = [] { return readings_text(sample_now(0.0)); };
-    } else {
-        print_message("the test's log is not kept: " + log.problem());
+    const std::unique_ptr<StabilityLog> log =
+        open_stability_log(plan, results_folder(), outcome.start_date, info, usable, sampler);
+    outcome.log_path = log->path();
+    if (!log->is_open()) {
+        print_message("the test's log is not kept: " + log->problem());
     }
 
+    const double began = steady_seconds();
+    const auto seconds = [&] { return steady_seconds() - began; };
+    sampler.sample(began);
+    outcome.samples.push_back({0.0, sampler.last().readings});
     {
         const StopSignalsBlocked blocked; // the engine's threads never take a stop request
         engine.start_stability(plan);
     }
     const StabilityState& state = engine.stability();
-    const Clock::time_point began = Clock::now();
-    const auto seconds = [&] { return std::chrono::duration<double>(Clock::now() - began).count(); };
-    outcome.samples.push_back(sample_now(0.0));
 
     ProgressDisplay display(terminal);
-    bool cancelled = false;
+    StopWait stop_wait;
     bool round_said = false;
-    Clock::time_point sampled = Clock::now();
     // Ten polls a second at most: the processors belong to the test.
     while (engine.running.load()) {
-        if (stop_exit_status() != 0 && !cancelled) {
+        const double now = steady_seconds();
+        if (stop_exit_status() != 0 && !stop_wait.requested()) {
             engine.cancel();
-            cancelled = true;
+            stop_wait.request(now);
         }
-        if (Clock::now() - sampled >= std::chrono::seconds(1)) {
-            outcome.samples.push_back(sample_now(seconds()));
-            sampled = Clock::now();
+        if (sampler.sample_if_due(now)) {
+            outcome.samples.push_back({now - began, sampler.last().readings});
         }
         if (const std::optional<double> round = state.round_seconds();
             round && !round_said && plan.duration_seconds > 0.0 && *round > plan.duration_seconds) {
@@ -140,19 +94,24 @@ StabilityOutcome run_stability_test(BenchmarkEngine& engine, StabilityPlan plan,
                           format_duration(plan.duration_seconds) +
                           ": it goes on until every processor has had its turn");
         }
+        if (stop_wait.due(now)) {
+            display.finish();
+            print_message(stop_wait_message);
+        }
         const double fraction = plan.duration_seconds > 0.0 ? std::min(1.0, seconds() / plan.duration_seconds) : -1.0;
-        display.show(progress_line(state, seconds(), outcome.samples.back()), fraction);
+        display.show(progress_line(state, seconds(), sampler.last().readings), fraction);
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    outcome.samples.push_back(sample_now(seconds()));
-    display.show(progress_line(state, seconds(), outcome.samples.back()), 1.0);
+    sampler.sample(steady_seconds());
+    outcome.samples.push_back({seconds(), sampler.last().readings});
+    display.show(progress_line(state, seconds(), sampler.last().readings), 1.0);
     display.finish();
 
     outcome.plan = state.plan();
     outcome.plan.log = nullptr;
     outcome.plan.readings = nullptr;
     outcome.seconds = seconds();
-    outcome.interrupted = cancelled;
+    outcome.interrupted = stop_wait.requested();
     for (std::size_t i = 0; i < state.processor_count(); ++i)
         outcome.tallies.push_back(state.tally(i));
     outcome.errors = state.errors();
@@ -160,7 +119,7 @@ StabilityOutcome run_stability_test(BenchmarkEngine& engine, StabilityPlan plan,
     outcome.error_count = state.error_count();
     outcome.round_seconds = state.round_seconds();
     outcome.verdict = stability_verdict(state, outcome.seconds);
-    outcome.log_problem = log.problem();
+    outcome.log_problem = log->problem();
     return outcome;
 }
 
@@ -201,58 +160,60 @@ void print_stability_json(std::ostream& out, const std::string& version, const S
     for (std::size_t i = 0; i < outcome.tallies.size(); ++i) {
         const ProcessorTally& tally = outcome.tallies[i];
         processors.push_back({
-            {"logical_processor", plan.numbers[i]},
-            {"group", plan.processors[i].group},
-            {"core", core_json(plan, i)},
-            {"tiles", tally.tiles},
-            {"errors", tally.errors},
-            {"first_error_seconds", optional_json(tally.first_error_seconds)},
-            {"seconds_per_tile", tally.tiles > 0 ? nlohmann::json(tally.busy_seconds / static_cast<double>(tally.tiles))
-                                                 : nlohmann::json(nullptr)},
-            {"bound", !tally.unbound},
+            {results_key::logical_processor, plan.numbers[i]},
+            {results_key::group, plan.processors[i].group},
+            {results_key::core, core_json(plan, i)},
+            {results_key::tiles, tally.tiles},
+            {results_key::errors, tally.errors},
+            {results_key::first_error_seconds, optional_number(tally.first_error_seconds)},
+            {results_key::seconds_per_tile, tally.tiles > 0
+                                                ? nlohmann::json(tally.busy_seconds / static_cast<double>(tally.tiles))
+                                                : nlohmann::json(nullptr)},
+            {results_key::bound, !tally.unbound},
         });
     }
     nlohmann::json errors = nlohmann::json::array();
     for (const StabilityError& error : outcome.errors) {
         const auto processor = static_cast<std::size_t>(error.processor);
         errors.push_back({
-            {"tile", error.tile},
-            {plan.mode == StabilityMode::all_cores ? "pass" : "round", error.pass},
-            {"worker", error.worker},
-            {"logical_processor", plan.numbers[processor]},
-            {"core", core_json(plan, processor)},
-            {"seconds", error.seconds},
+            {results_key::tile, error.tile},
+            {plan.mode == StabilityMode::all_cores ? results_key::pass : results_key::round, error.pass},
+            {results_key::worker, error.worker},
+            {results_key::logical_processor, plan.numbers[processor]},
+            {results_key::core, core_json(plan, processor)},
+            {results_key::seconds, error.seconds},
         });
     }
     nlohmann::json samples = nlohmann::json::array();
-    for (const StabilitySample& sample : outcome.samples) {
-        samples.push_back({{"seconds", sample.seconds},
-                           {"clock_mhz", optional_json(sample.clock_mhz)},
-                           {"temperature_c", optional_json(sample.temperature_c)}});
+    for (const ReadingsSample& sample : outcome.samples) {
+        samples.push_back({{results_key::seconds, sample.seconds},
+                           {results_key::clock_mhz, optional_number(sample.readings.clock_mhz)},
+                           {results_key::temperature_c, optional_number(sample.readings.temperature_c)}});
     }
     const nlohmann::json document = {
-        {"version", version},
-        {"machine", machine_json(info, usable)},
-        {"start_date", outcome.start_date},
-        {"mode", stability_mode_name(plan.mode)},
-        {"duration_seconds", plan.duration_seconds},
-        {"elapsed_seconds", outcome.seconds},
-        {"interrupted", outcome.interrupted},
-        {"workload",
-         {{"width", plan.workload.width},
-          {"height", plan.workload.height},
-          {"spp", plan.workload.samples_per_pixel},
-          {"depth", plan.workload.max_depth}}},
-        {"round_seconds", optional_json(outcome.round_seconds)},
-        {"tiles", outcome.tiles},
-        {"errors_total", outcome.error_count},
-        {"processors", std::move(processors)},
-        {"errors", std::move(errors)},
-        {"samples", std::move(samples)},
-        {"verdict", outcome.verdict},
-        {"log", outcome.log_problem.empty() ? nlohmann::json(outcome.log_path.string()) : nlohmann::json(nullptr)},
+        {results_key::version, version},
+        {results_key::machine, machine_json(info, usable)},
+        {results_key::start_date, outcome.start_date},
+        {results_key::mode, stability_mode_name(plan.mode)},
+        {results_key::duration_seconds, plan.duration_seconds},
+        {results_key::elapsed_seconds, outcome.seconds},
+        {results_key::interrupted, outcome.interrupted},
+        {results_key::workload,
+         {{results_key::width, plan.workload.width},
+          {results_key::height, plan.workload.height},
+          {results_key::spp, plan.workload.samples_per_pixel},
+          {results_key::depth, plan.workload.max_depth}}},
+        {results_key::round_seconds, optional_number(outcome.round_seconds)},
+        {results_key::tiles, outcome.tiles},
+        {results_key::errors_total, outcome.error_count},
+        {results_key::processors, std::move(processors)},
+        {results_key::errors, std::move(errors)},
+        {results_key::samples, std::move(samples)},
+        {results_key::verdict, outcome.verdict},
+        {results_key::log,
+         outcome.log_problem.empty() ? nlohmann::json(outcome.log_path.string()) : nlohmann::json(nullptr)},
     };
-    out << document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+    print_document(out, document);
 }
 
 } // namespace tessaron

@@ -10,16 +10,10 @@
 #include "bench/benchmark_engine.h"
 #include "bench/stability_test.h"
 #include "platform/processors.h"
+#include "runs/readings_sampler.h"
 #include "sysinfo/system_info.h"
 
 namespace tessaron {
-
-// The processor's clock and temperature at one moment of a test.
-struct StabilitySample {
-    double seconds = 0.0;
-    std::optional<double> clock_mhz;
-    std::optional<double> temperature_c;
-};
 
 // What a stability test found, as the runner reports it.
 struct StabilityOutcome {
@@ -32,7 +26,7 @@ struct StabilityOutcome {
     std::uint64_t tiles = 0;
     std::uint64_t error_count = 0;
     std::optional<double> round_seconds; // core by core: one round's length
-    std::vector<StabilitySample> samples;
+    std::vector<ReadingsSample> samples; // seconds since the test began
     std::string verdict;
     std::filesystem::path log_path;
     std::string log_problem; // why the log could not be written, if it could not
@@ -41,9 +35,10 @@ struct StabilityOutcome {
 // Runs the plan on engine: a progress line on stderr (elapsed and left,
 // tiles checked, errors, the processor whose turn it is, clock and
 // temperature), the test's log in the results folder, the clock and
-// temperature sampled about once a second. A stop request ends it early.
+// temperature from sampler, which this samples about once a second. A stop
+// request ends it early.
 StabilityOutcome run_stability_test(BenchmarkEngine& engine, StabilityPlan plan, const SystemInfo& info,
-                                    const UsableProcessors& usable, bool terminal);
+                                    const UsableProcessors& usable, ReadingsSampler& sampler, bool terminal);
 
 // Per logical processor its tiles, errors, first error and time per tile,
 // then the verdict.

@@ -14,6 +14,10 @@ std::FILE* open_for_appending(const std::filesystem::path& file);
 // never share one file.
 std::FILE* open_new_for_appending(const std::filesystem::path& file);
 
+// A new file for writing bytes as they are (no line-end translation), in a
+// folder that must exist: null, with errno EEXIST, when the file exists.
+std::FILE* open_new_file(const std::filesystem::path& file);
+
 // Writes what the stream holds through to the disk, as far as the system
 // allows: after it returns true, a crash or a power cut keeps what was
 // written so far.

@@ -21,39 +21,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 
-test_workload=""
-if [ "${1:-}" = "--test-workload" ]; then
-  test_workload=yes
-  shift
-fi
-os=${1:-both}
-build=${BUILD_DIR:-build}
-windows_build=${WINDOWS_BUILD_DIR:-build-windows}
-if [ -n "$test_workload" ]; then
-  out_dir=${OUT_DIR:-$build/screenshots-test}
-else
-  out_dir=${OUT_DIR:-docs}
-fi
-
-case "$os" in
-both)
-  "$0" ${test_workload:+--test-workload} linux
-  exec "$0" ${test_workload:+--test-workload} windows
-  ;;
-linux | windows) ;;
-*)
-  echo "usage: $0 [--test-workload] [linux|windows|both]" >&2
-  exit 2
-  ;;
-esac
-
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-
-program_name=tessaron
-[ -n "$test_workload" ] && program_name=tessaron-test-workload
+source tools/picture-arguments.sh "$@"
 if [ "$os" = linux ]; then
   tools/deps.sh
   [ -f "$build/CMakeCache.txt" ] || cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release

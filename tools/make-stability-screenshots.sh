@@ -52,10 +52,7 @@ wait_for_window
 wait_for_first_frame
 sleep 2
 
-# The Stability Test button's fill (26, 77, 71) down a column of the left panel.
-button=$(import -window root -crop "1x$((client_h - 40))+$((origin_x + 30))+${origin_y}" -depth 8 txt:- |
-  awk -F'[:,() ]+' 'NR > 1 && $3 == 26 && $4 == 77 && $5 == 71 { if (first == "") first = $2; last = $2 }
-    END { if (first != "") print int((first + last) / 2) }')
+button=$(find_long_test_button)
 [ -n "$button" ] || fail "the Stability Test button was not found"
 # The mode's list opens under it; its second item is "Core by core".
 combo=$((button - 32))

@@ -1,33 +1,72 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "bench/benchmark_engine.h"
 #include "bench/image_check.h"
 #include "history/result_history.h"
 #include "history/stability_log.h"
+#include "runs/readings_sampler.h"
+#include "runs/series.h"
+#include "runs/started_run.h"
 #include "sysinfo/system_info.h"
 #include "ui/graphics_state.h"
+#include "ui/plot.h"
 
 struct ImFont;
 
 namespace tessaron {
 
-// The stability test's choices: its mode and one of the durations offered.
-struct StabilityChoice {
-    bool per_core = false;
-    int duration = 0;
+// The longer tests of the benchmark panel's one control (long_test_panel.h,
+// where each kind has its row of names, options and start).
+enum class LongTestKind { stability, endurance };
+inline constexpr std::size_t long_test_kind_count = 2;
+
+// The control's choices: its kind, and each kind's two options (its mode and
+// its length) as indices into that kind's lists.
+struct LongTestChoice {
+    LongTestKind kind = LongTestKind::stability;
+    std::array<int, long_test_kind_count> mode{};
+    std::array<int, long_test_kind_count> length{};
+
+    int& mode_of(LongTestKind of) { return mode[static_cast<std::size_t>(of)]; }
+    int& length_of(LongTestKind of) { return length[static_cast<std::size_t>(of)]; }
+};
+
+// The window's endurance series, going or the last one: its plot and summary
+// stay until another run starts.
+struct EnduranceSeries {
+    std::optional<Series> series;
+    bool recorded = false;           // its median pass is in the history
+    std::string csv_path;            // where its passes were written, once done
+    std::string csv_problem;         // why they could not be
+    std::vector<std::uint8_t> image; // each finished pass's, as it was checked
+    // Its plot, rebuilt only when the course or the passes grow, and laid
+    // out again only then or when its place changes: a frame only draws it.
+    Plot plot;
+    std::size_t plotted_course = 0;
+    std::size_t plotted_passes = 0;
+    PlotLayout layout;
+    std::array<float, 4> laid_out{}; // x, y, width, height of the layout; 0 wide until laid out
 };
 
 // Everything the interface shows and changes. Members are destroyed in
 // reverse order: the history, then the engine (joining its run thread), then
-// the stability test's log, which that thread writes, and the machine facts.
+// the stability test's log and the readings' sampler, which that thread
+// uses, and the machine facts.
 struct AppState {
     SystemInfo system_info;
+    ReadingsSampler sampler;
     std::unique_ptr<StabilityLog> stability_log;
     BenchmarkEngine engine;
+    StartedRun run; // the single- and multi-core runs, each taken with its configuration
+    EnduranceSeries endurance;
     ResultHistory history;
     GraphicsState* graphics = nullptr; // absent when drawn headless
     std::int32_t single_score = 0;
@@ -40,7 +79,7 @@ struct AppState {
     std::vector<Tile> wrong_tiles;
     bool run_both_active = false;
     bool run_both_single_done = false;
-    StabilityChoice stability_choice;
+    LongTestChoice long_test;
     ImFont* body_font = nullptr;
     ImFont* mono_font = nullptr;
     ImFont* score_font = nullptr;

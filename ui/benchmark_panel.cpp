@@ -1,15 +1,17 @@
 #include "ui/benchmark_panel.h"
 
 #include <cstdio>
+#include <optional>
 
 #include <imgui.h>
 
 #include "bench/standard_workload.h"
 #include "platform/processors.h"
 #include "runs/finished_run.h"
+#include "ui/endurance_panel.h"
+#include "ui/long_test_panel.h"
 #include "ui/panels.h"
 #include "ui/render_preview.h"
-#include "ui/stability_panel.h"
 #include "ui/theme.h"
 
 namespace tessaron {
@@ -20,18 +22,16 @@ bool start_run(AppState& state, std::int32_t thread_count)
         return false;
     const BenchmarkConfig config = standard_config(thread_count);
     state.wrong_tiles.clear();
+    state.endurance = {};
     if (state.graphics != nullptr)
         create_preview_texture(*state.graphics, config.width, config.height);
-    state.engine.start(config);
-    return true;
+    return state.run.start(state.engine, config);
 }
 
-FinishedRun record_result(AppState& state)
+FinishedRun record_result(AppState& state, const TakenResult& taken)
 {
-    BenchmarkResult result = state.engine.result;
-    state.engine.result_ready.exchange(false);
-
-    const BenchmarkConfig config = standard_config(result.threads);
+    const BenchmarkResult& result = taken.result;
+    const BenchmarkConfig& config = taken.config;
     std::vector<std::uint8_t> image;
     ImageCheck check = check_finished_image(state.engine, config, image);
     if (check.outcome == Verification::wrong) {
@@ -48,7 +48,13 @@ FinishedRun record_result(AppState& state)
 bool take_finished_run(AppState& state)
 {
     BenchmarkEngine& engine = state.engine;
-    if (engine.running.load() || !engine.result_ready.load())
+    if (endurance_series_going(state))
+        return step_endurance_series(state);
+    // The stability test's log takes its readings from the sampler.
+    if (engine.running.load() && engine.stability_run())
+        state.sampler.sample_if_due(steady_seconds());
+    std::optional<TakenResult> taken = state.run.take(engine);
+    if (!taken)
         return false;
 
     const auto show_single = [&state](FinishedRun run) {
@@ -61,17 +67,17 @@ bool take_finished_run(AppState& state)
     };
     if (state.run_both_active) {
         if (!state.run_both_single_done) {
-            show_single(record_result(state));
+            show_single(record_result(state, *taken));
             state.run_both_single_done = true;
             return start_run(state, usable_thread_count());
         }
-        show_multi(record_result(state));
+        show_multi(record_result(state, *taken));
         state.run_both_active = false;
         state.run_both_single_done = false;
         return false;
     }
 
-    FinishedRun run = record_result(state);
+    FinishedRun run = record_result(state, *taken);
     if (run.result.type == "single")
         show_single(std::move(run));
     else
@@ -118,15 +124,7 @@ void draw_benchmark_panel(AppState& state)
     ImGui::PopStyleColor(3);
     ImGui::EndDisabled();
 
-    if (running) {
-        ImGui::Spacing();
-        if (ImGui::Button("  Cancel  ", ImVec2(w, 30.0f))) {
-            state.engine.cancel();
-            state.run_both_active = false;
-        }
-    }
-
-    draw_stability_controls(state, running || started);
+    draw_long_test_controls(state, running, running || started);
 }
 
 } // namespace tessaron

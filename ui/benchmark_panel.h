@@ -4,6 +4,7 @@
 
 #include "bench/benchmark_result.h"
 #include "bench/image_check.h"
+#include "runs/started_run.h"
 #include "ui/app_state.h"
 
 namespace tessaron {
@@ -19,16 +20,18 @@ struct FinishedRun {
     ImageCheck check; // its image against the known-correct one
 };
 
-// Takes the engine's finished result (running false, result_ready true),
-// clears result_ready and checks the run's image; unless the image is wrong,
-// appends the run's history entry: the history holds only runs whose work
-// was right. The wrong tiles, if any, are kept for the preview.
-FinishedRun record_result(AppState& state);
+// Checks the image of the run taken from the engine against the workload it
+// ran; unless the image is wrong, appends the run's history entry: the
+// history holds only runs whose work was right. The wrong tiles, if any, are
+// kept for the preview.
+FinishedRun record_result(AppState& state, const TakenResult& taken);
 
-// The benchmark panel without its buttons: when the engine is idle, records a
-// finished result, sets the large score it belongs to and moves a run-both
-// sequence on to its multi-core run. Returns true when it started a run. The
-// panel calls it every frame; a frame loop that skips drawing calls it alone.
+// The benchmark panel without its buttons: steps an endurance series that
+// goes on; or, when the engine is idle, records a finished result, sets the
+// large score it belongs to and moves a run-both sequence on to its
+// multi-core run. Also samples the readings about once a second while a run
+// goes. Returns true when it started a run. The panel calls it every frame,
+// and the frame loop at every turn, also when it draws nothing.
 bool take_finished_run(AppState& state);
 
 } // namespace tessaron

@@ -53,6 +53,7 @@ void draw_main_window(AppState& state)
     ImGui::BeginChild("##center", ImVec2(centre, -1.0f), true);
     draw_render_preview(state);
     draw_progress(state, state.mono_font);
+    draw_long_test_findings(state);
     ImGui::EndChild();
     ImGui::SameLine();
 

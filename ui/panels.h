@@ -7,14 +7,16 @@ struct ImFont;
 namespace tessaron {
 
 // What the main window draws, in its order: the left column's panels, the
-// centre's preview with its progress line, and the right column's history
-// table with its score chart. Font arguments may be null; the current font is
+// centre's preview with its progress line and what a longer test shows,
+// and the right column's history table with its score chart. Font arguments may be null; the current font is
 // used then.
 void draw_system_info_panel(AppState& state, ImFont* mono_font); // system_info_panel.cpp
 void draw_benchmark_panel(AppState& state);                      // benchmark_panel.cpp
 void draw_score_panel(AppState& state, ImFont* score_font);      // score_panel.cpp
 void draw_render_preview(AppState& state);                       // render_preview.cpp
 void draw_progress(AppState& state, ImFont* mono_font);          // render_preview.cpp
+void draw_long_test_findings(AppState& state);                   // long_test_panel.cpp
+void draw_series_course(AppState& state);                        // endurance_panel.cpp
 void draw_history_table(AppState& state);                        // history_panel.cpp
 void draw_score_chart(AppState& state);                          // score_chart.cpp
 

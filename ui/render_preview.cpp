@@ -9,6 +9,8 @@
 
 #include "bench/benchmark_result.h"
 #include "bench/stability_report.h"
+#include "ui/endurance_panel.h"
+#include "ui/long_test_panel.h"
 #include "ui/panels.h"
 #include "ui/stability_panel.h"
 #include "ui/theme.h"
@@ -18,7 +20,7 @@ namespace tessaron {
 namespace {
 
 // The preview area's height for an available height ah.
-float area_height(float ah) { return ah * 0.65f - 40.0f; }
+float area_height(float ah, float share) { return ah * share - 40.0f; }
 
 } // namespace
 
@@ -96,11 +98,11 @@ void create_preview_texture(GraphicsState& graphics, std::int32_t width, std::in
     }
 }
 
-PreviewFit fit_preview(float avail_w, float avail_h, std::int32_t image_w, std::int32_t image_h)
+PreviewFit fit_preview(float avail_w, float avail_h, std::int32_t image_w, std::int32_t image_h, float share)
 {
     const float a = static_cast<float>(image_w) / static_cast<float>(image_h);
     const float mw = avail_w - 16.0f;
-    const float mh = area_height(avail_h);
+    const float mh = area_height(avail_h, share);
     PreviewFit fit;
     if (mw / a > mh) {
         fit.width = a * mh;
@@ -123,10 +125,13 @@ void draw_render_preview(AppState& state)
 
     section_header("RENDER PREVIEW", accent_teal);
     update_preview_texture(state);
+    // What a longer test shows goes under the progress line.
+    const LongTestKindRow* shown = shown_long_test(state);
+    const float share = shown != nullptr ? shown->preview_share : preview_share;
 
     const GraphicsState* graphics = state.graphics;
     if (graphics != nullptr && graphics->preview_texture != nullptr) {
-        const PreviewFit fit = fit_preview(aw, ah, graphics->preview_width, graphics->preview_height);
+        const PreviewFit fit = fit_preview(aw, ah, graphics->preview_width, graphics->preview_height, share);
         if (fit.offset_x > 0.0f)
             ImGui::SetCursorPosX(ImGui::GetCursorPosX() + fit.offset_x);
         ImGui::Image(graphics->preview_texture, ImVec2(fit.width, fit.height), ImVec2(0, 0), ImVec2(1, 1),
@@ -136,7 +141,7 @@ void draw_render_preview(AppState& state)
     }
 
     const float mw = aw - 16.0f;
-    const float mh = area_height(ah);
+    const float mh = area_height(ah, share);
     const ImVec2 p = ImGui::GetCursorScreenPos();
     const ImVec2 q(p.x + mw, p.y + mh);
     ImDrawList* draw = ImGui::GetWindowDrawList();
@@ -180,6 +185,8 @@ void draw_progress(AppState& state, ImFont* mono_font)
         std::snprintf(line, sizeof line, "%s tiles checked  |  %s errors  |  %s", grouped(test.tiles_checked()).c_str(),
                       grouped(test.error_count()).c_str(), time.c_str());
         fraction = running && duration > 0.0 ? static_cast<float>(std::min(1.0, elapsed / duration)) : 1.0f;
+    } else if (running && endurance_series_going(state)) {
+        std::snprintf(line, sizeof line, "%s", series_progress_line(state).c_str());
     } else {
         std::snprintf(line, sizeof line, "%d / %d tiles  |  %.1f%%  |  %.1fs", tiles_done, tile_count,
                       static_cast<double>(fraction * 100.0f), elapsed);

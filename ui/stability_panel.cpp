@@ -12,7 +12,7 @@
 #include "bench/stability_report.h"
 #include "bench/standard_workload.h"
 #include "platform/processors.h"
-#include "sysinfo/live_readings.h"
+#include "runs/stability_start.h"
 #include "ui/render_preview.h"
 #include "ui/theme.h"
 
@@ -28,22 +28,6 @@ double seconds_since_start(const BenchmarkEngine& engine)
         std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
             .count();
     return static_cast<double>(now - engine.start_time.load()) * 1e-9;
-}
-
-// The clock and temperature for the log's progress lines.
-std::string readings_text()
-{
-    std::string text;
-    char part[64];
-    if (const std::optional<double> clock = read_cpu_clock_mhz()) {
-        std::snprintf(part, sizeof part, "%.0f MHz", *clock);
-        text = part;
-    }
-    if (const std::optional<double> temperature = read_cpu_temperature_c()) {
-        std::snprintf(part, sizeof part, "%.1f C", *temperature);
-        text += (text.empty() ? "" : ", ") + std::string(part);
-    }
-    return text;
 }
 
 // Keeps the preview's red frames on the tiles that came out wrong.
@@ -116,30 +100,19 @@ bool start_stability_test(AppState& state)
     const KnownImage* known = find_known_image(workload);
     if (known == nullptr)
         return false; // a measurement build: nothing to check the tiles against
-    const int choice =
-        std::clamp(state.stability_choice.duration, 0, static_cast<int>(std::size(stability_durations)) - 1);
-    StabilityPlan plan =
-        plan_stability(state.stability_choice.per_core ? StabilityMode::core_by_core : StabilityMode::all_cores,
-                       stability_durations[choice], workload, *known, usable_processors());
-    const std::vector<std::int32_t> cores = probe_processor_cores();
-    for (std::size_t i = 0; i < plan.numbers.size(); ++i) {
-        if (plan.numbers[i] < cores.size())
-            plan.cores[i] = cores[plan.numbers[i]];
-    }
-    plan.fault = test_tile_fault();
+    const int mode = state.long_test.mode_of(LongTestKind::stability);
+    const int duration = std::clamp(state.long_test.length_of(LongTestKind::stability), 0,
+                                    static_cast<int>(std::size(stability_durations)) - 1);
+    const UsableProcessors usable = usable_processors();
+    StabilityPlan plan = plan_stability_test(mode == 1 ? StabilityMode::core_by_core : StabilityMode::all_cores,
+                                             stability_durations[duration], workload, *known, usable);
 
     // The last test's thread wrote its last line before it cleared running.
-    const std::string date = format_local_date(std::chrono::system_clock::now());
-    state.stability_log = std::make_unique<StabilityLog>(state.history.path().parent_path(), date);
-    if (state.stability_log->is_open()) {
-        const SystemInfo& info = state.system_info;
-        state.stability_log->write(stability_log_header(
-            plan, date,
-            {"Processor    " + info.cpu_name, "Cores        " + cores_text(info), "OS           " + info.os_name}));
-        plan.log = [log = state.stability_log.get()](const std::vector<std::string>& lines) { log->write(lines); };
-        plan.readings = readings_text;
-    }
-
+    state.stability_log = open_stability_log(plan, state.history.path().parent_path(),
+                                             format_local_date(std::chrono::system_clock::now()), state.system_info,
+                                             usable, state.sampler);
+    state.sampler.sample(steady_seconds());
+    state.endurance = {};
     state.wrong_tiles.clear();
     if (state.graphics != nullptr)
         create_preview_texture(*state.graphics, workload.width, workload.height);
@@ -160,38 +133,11 @@ std::string stability_progress_text(const AppState& state)
     return text;
 }
 
-bool draw_stability_controls(AppState& state, bool disabled)
+void draw_stability_findings(AppState& state)
 {
-    ImGui::Spacing();
-    ImGui::TextColored(label_grey, "Stability test");
-    ImGui::BeginDisabled(disabled);
-    const float w = ImGui::GetContentRegionAvail().x;
-    const float gap = ImGui::GetStyle().ItemSpacing.x;
-    const char* modes[] = {"All cores", "Core by core"};
-    int mode = state.stability_choice.per_core ? 1 : 0;
-    ImGui::SetNextItemWidth((w - gap) * 0.55f);
-    if (ImGui::Combo("##mode", &mode, modes, 2))
-        state.stability_choice.per_core = mode == 1;
-    ImGui::SameLine();
-    ImGui::SetNextItemWidth((w - gap) * 0.45f);
-    ImGui::Combo("##duration", &state.stability_choice.duration, stability_duration_names,
-                 static_cast<int>(std::size(stability_duration_names)));
-    // The teal of the start buttons, darkened: a test, not a benchmark.
-    ImGui::PushStyleColor(ImGuiCol_Button, stability_button);
-    ImGui::PushStyleColor(ImGuiCol_ButtonHovered, ImVec4(0.1f, 0.4f, 0.36f, 1.0f));
-    ImGui::PushStyleColor(ImGuiCol_ButtonActive, ImVec4(0.1f, 0.5f, 0.44f, 1.0f));
-    const bool started = ImGui::Button("  Stability Test  ", ImVec2(w, 30.0f)) && start_stability_test(state);
-    ImGui::PopStyleColor(3);
-    if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
-        ImGui::SetTooltip("Renders the image again and again and checks every tile as it is\n"
-                          "rendered, each worker bound to one logical processor, so that a\n"
-                          "wrong tile names the processor that computed it. Nothing is\n"
-                          "recorded as a score; the log goes beside history.json.");
-    ImGui::EndDisabled();
-
     const BenchmarkEngine& engine = state.engine;
     if (!engine.stability_run())
-        return started;
+        return;
     const StabilityState& test = engine.stability();
     outline_wrong_tiles(state, test);
     ImGui::Spacing();
@@ -204,7 +150,6 @@ bool draw_stability_controls(AppState& state, bool disabled)
         ImGui::TextWrapped("%s%s", stability_verdict(test, *ran).c_str(), test.cut_short() ? " (stopped early)" : "");
         ImGui::PopStyleColor();
     }
-    return started;
 }
 
 } // namespace tessaron

@@ -23,6 +23,17 @@ std::FILE* open_new_for_appending(const std::filesystem::path& file)
     return stream;
 }
 
+std::FILE* open_new_file(const std::filesystem::path& file)
+{
+    const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return nullptr;
+    std::FILE* stream = fdopen(fd, "w");
+    if (!stream)
+        close(fd);
+    return stream;
+}
+
 bool flush_to_disk(std::FILE* stream) { return std::fflush(stream) == 0 && fsync(fileno(stream)) == 0; }
 
 } // namespace tessaron

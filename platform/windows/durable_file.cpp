@@ -25,6 +25,17 @@ std::FILE* open_new_for_appending(const std::filesystem::path& file)
     return stream;
 }
 
+std::FILE* open_new_file(const std::filesystem::path& file)
+{
+    const int fd = _wopen(file.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+    if (fd < 0)
+        return nullptr;
+    std::FILE* stream = _fdopen(fd, "wb");
+    if (!stream)
+        _close(fd);
+    return stream;
+}
+
 bool flush_to_disk(std::FILE* stream)
 {
     if (std::fflush(stream) != 0)

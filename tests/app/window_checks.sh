@@ -80,6 +80,16 @@ find_start_buttons() {
     }'
 }
 
+# Vertical centre of the longer tests' start button, found by its fill (26,
+# 77, 71) down a column of the left panel, in window coordinates. The
+# control's rows above it are 32 pixels apart: its mode and length, and
+# above them its kind.
+find_long_test_button() {
+  import -window root -crop "1x$((client_h - 40))+$((origin_x + 30))+${origin_y}" -depth 8 txt:- |
+    awk -F'[:,() ]+' 'NR > 1 && $3 == 26 && $4 == 77 && $5 == 71 { if (first == "") first = $2; last = $2 }
+      END { if (first != "") print int((first + last) / 2) }'
+}
+
 # Pixels of an accent colour in the score panel, below the start buttons
 # (whose "Run Both" centre find_start_buttons gave as both): COLOUR [FILE].
 # Its title is teal already; a score adds its number in orange and, once the

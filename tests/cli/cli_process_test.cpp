@@ -904,6 +904,122 @@ TEST_F(CliRun, ASeriesCutShortRecordsNothing)
     EXPECT_TRUE(nothing_recorded());
 }
 
+// Interrupted in its second part, a run says which part was recorded.
+TEST_F(CliRun, ASeriesInterruptedAfterItsFirstPartSaysWhichPartWasRecorded)
+{
+    const StopRequests stop_requests;
+    ASSERT_TRUE(stop_requests.ready());
+    // Each mode's passes go on for 3 s at least.
+    Process process = start(test_workload_cli, {"--mode", "both", "--threads", "2", "--duration", "0.05"}, {}, true);
+    wait_for_stderr(process, "multi-core (2 threads)  pass 1");
+    ASSERT_TRUE(process.request_stop(Stop::interrupt));
+    const Finished finished = process.wait();
+    EXPECT_EQ(finished.exit_code, 130) << finished.err;
+    EXPECT_NE(finished.err.find("interrupted: the single-core series was recorded, the cut-short multi-core series is "
+                                "not"),
+              std::string::npos)
+        << finished.err;
+    EXPECT_EQ(finished.out, "");
+    const json stored = json::parse(read_file(history()));
+    ASSERT_EQ(stored["runs"].size(), 1u);
+    EXPECT_EQ(stored["runs"][0]["type"], "single");
+    for (const std::string& name : directory_listing(root / "bin")) {
+        EXPECT_FALSE(name.starts_with("series-")) << "no passes of a cut-short run: " << name;
+    }
+}
+
+// A stop waits for the tiles being rendered; a heavy one takes long, and the
+// runner says so, once, and that a second request ends it at once.
+TEST_F(CliRun, AStopThatWaitsForATileSaysSoAndASecondOneEndsTheRunnerAtOnce)
+{
+    const StopRequests stop_requests;
+    ASSERT_TRUE(stop_requests.ready());
+    // One tile of half a minute here, far longer under an emulator.
+    Process process =
+        start(cli, {"--mode", "single", "--size", "32x32", "--spp", "4000", "--depth", "50", "--no-record"}, {}, true);
+    wait_for_stderr(process, "0/1 tiles");
+    ASSERT_TRUE(process.request_stop(Stop::interrupt));
+    wait_for_stderr(process, "finishing the tiles in progress");
+    EXPECT_FALSE(process.ended_within(std::chrono::milliseconds(0))) << process.stderr_so_far();
+    const auto sent = std::chrono::steady_clock::now();
+    ASSERT_TRUE(process.request_stop(Stop::interrupt));
+    const Finished finished = process.wait();
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(5));
+    EXPECT_EQ(finished.exit_code, 130) << finished.err;
+    EXPECT_EQ(occurrences(finished.err, "finishing the tiles in progress before stopping; a second Ctrl+C or stop "
+                                        "signal stops at once"),
+              1)
+        << finished.err;
+    EXPECT_TRUE(nothing_recorded());
+}
+
+// A series of more than one pass keeps its passes as CSV beside the history
+// it records in, and where --csv says whatever it records; a plain run and
+// one that records nothing keep none beside the history.
+TEST_F(CliRun, ASeriesKeepsItsPassesAsCsvBesideTheHistoryAndWhereAsked)
+{
+    const auto series_files = [this] {
+        std::vector<fs::path> files;
+        for (const std::string& name : directory_listing(root / "bin")) {
+            if (name.starts_with("series-") && name.ends_with(".csv")) {
+                files.push_back(root / "bin" / name);
+            }
+        }
+        return files;
+    };
+    const std::string header =
+        "start,mode,threads,score,time_seconds,verified,load_balance,clock_mhz,max_temperature_c";
+
+    const Finished recorded =
+        run(test_workload_cli, {"--mode", "multi", "--threads", "2", "--repeat", "3", "--csv", "passes.csv"});
+    ASSERT_EQ(recorded.exit_code, 0) << recorded.err;
+    const std::vector<fs::path> beside = series_files();
+    ASSERT_EQ(beside.size(), 1u);
+    EXPECT_EQ(read_file(beside[0]), read_file(work() / "passes.csv"));
+    const std::string text = read_file(work() / "passes.csv");
+    // Read as bytes: CR LF ends its lines on every platform.
+    std::vector<std::string> rows;
+    for (std::size_t at = 0, end = 0; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2) {
+        rows.push_back(text.substr(at, end - at));
+    }
+    ASSERT_EQ(rows.size(), 4u) << text;
+    EXPECT_EQ(rows[0], header);
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        EXPECT_TRUE(is_date(rows[i].substr(0, 19))) << rows[i];
+        EXPECT_EQ(rows[i].substr(19, 9), ",multi,2,") << rows[i];
+        EXPECT_NE(rows[i].find(",true,"), std::string::npos) << rows[i];
+    }
+    EXPECT_NE(recorded.out.find("sustained "), std::string::npos) << recorded.out;
+    EXPECT_NE(recorded.out.find("Passes in    "), std::string::npos) << recorded.out;
+
+    // The summary's figure and verdict for scripts, and where the passes went.
+    const json document = run_json(test_workload_cli, {"--mode", "single", "--repeat", "2"});
+    const json& summary = document["runs"][0]["summary"];
+    EXPECT_GT(summary["sustained_percent"].get<double>(), 0.0);
+    EXPECT_LE(summary["sustained_percent"].get<double>(), 100.0);
+    EXPECT_TRUE(summary["verdict"] == "steady" || summary["verdict"] == "falling" || summary["verdict"] == "uneven")
+        << summary;
+    ASSERT_TRUE(document["series_csv"].is_string());
+    EXPECT_EQ(series_files().size(), 2u);
+
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--mode", "single"},
+          std::vector<std::string>{"--mode", "single", "--repeat", "2", "--no-record"}}) {
+        const Finished none = run(test_workload_cli, args);
+        EXPECT_EQ(none.exit_code, 0) << none.err;
+        EXPECT_EQ(none.out.find("Passes in"), std::string::npos) << none.out;
+    }
+    EXPECT_EQ(series_files().size(), 2u);
+
+    // A custom workload is never recorded, but --csv still writes its passes.
+    const Finished custom = run(cli, small_workload({"--mode", "single", "--repeat", "2", "--csv", "custom.csv"}));
+    EXPECT_EQ(custom.exit_code, 0) << custom.err;
+    EXPECT_EQ(lines_of(read_file(work() / "custom.csv")).size(), 3u);
+    EXPECT_NE(read_file(work() / "custom.csv").find(",single,1,"), std::string::npos);
+    EXPECT_EQ(series_files().size(), 2u);
+    EXPECT_NE(run(cli, {"--help"}).out.find("--csv"), std::string::npos);
+}
+
 struct HistoryCase {
     std::string name;
     std::optional<std::string> file;            // none: no history file at all

@@ -77,13 +77,16 @@ protected:
 
 TEST_F(BenchmarkPanelTest, RecordResultCopiesTheRunAndKeepsTheStandardWorkload)
 {
-    state.engine.start(standard_config(2));
+    ASSERT_TRUE(start_run(state, 2));
     ASSERT_TRUE(wait_for_result());
     // Another machine's figures over a real image of the workload.
     state.engine.result = BenchmarkResult{"multi", 7321, 16.39, 12, "2026-12-15T18:30:05"};
     FileWriteCounter writes(history_file());
 
-    const FinishedRun run = record_result(state);
+    const std::optional<TakenResult> finished = state.run.take(state.engine);
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(finished->config.thread_count, 2) << "the configuration it ran with, not one made from the result";
+    const FinishedRun run = record_result(state, *finished);
     const BenchmarkResult& taken = run.result;
 
     EXPECT_EQ(run.check.outcome, Verification::verified);
@@ -191,7 +194,7 @@ TEST_F(BenchmarkPanelTest, RunBothPressedInTheFrameThatChainsTheMultiCoreRunIsIg
     ui.frame(state);
     state.run_both_active = true;
     state.run_both_single_done = false;
-    state.engine.start(standard_config(1));
+    ASSERT_TRUE(start_run(state, 1));
     ASSERT_TRUE(wait_for_result());
     ui.mouse_button(false);
     ui.frame(state);
@@ -264,7 +267,7 @@ TEST_F(BenchmarkPanelTest, ResultsGoToTheScoreOfTheirPhaseOrType)
         state.run_both_active = c.run_both_active;
         state.run_both_single_done = c.run_both_single_done;
         const std::size_t before = state.history.entries().size();
-        state.engine.start(standard_config(c.threads));
+        ASSERT_TRUE(start_run(state, c.threads));
         ASSERT_TRUE(wait_for_result());
         take_finished_run(state);
         ASSERT_EQ(state.history.entries().size(), before + 1);

@@ -2,6 +2,8 @@
 // graphics device, as the frame loop does, and checks the layout it makes.
 
 #include <chrono>
+#include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -11,9 +13,13 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "bench/stability_test.h"
+#include "platform/processors.h"
 #include "ui/app_state.h"
+#include "ui/endurance_panel.h"
 #include "ui/fonts.h"
 #include "ui/main_window.h"
+#include "ui/stability_panel.h"
 #include "ui/theme.h"
 
 namespace tessaron {
@@ -216,6 +222,70 @@ TEST_F(HeadlessInterface, DrawsEveryFrameOfARunAndAfterIt)
         frame();
         expect_drawn();
     }
+}
+
+// At 1600 x 900 and 100 %, the left column shows everything without a scroll
+// bar, whichever longer test it shows and however long the machine's names:
+// at its fullest, both best scores, a Cancel button and a stability test's
+// verdict naming a faulty processor.
+TEST_F(HeadlessInterface, TheLeftColumnFitsWithoutScrollingWhateverTheLongerTestsShow)
+{
+    const std::vector<LogicalProcessor> permitted = usable_processors().permitted;
+    if (permitted.size() >= 2)
+        ::setenv("TESSARON_TEST_FAULTY_CPU", std::to_string(processor_number(permitted[1])).c_str(), 1);
+    load(1.0f, dejavu);
+    SystemInfo& info = state_->system_info;
+    info = probe_system_info();
+    info.cpu_name = "AMD Ryzen Threadripper PRO 7995WX 96-Cores";
+    info.os_name = "Debian GNU/Linux 12 (bookworm) (Kernel 6.18.44-fc-v2633)";
+    info.gpu_name = "llvmpipe (LLVM 15.0.6, 256 bits)";
+    for (const char* type : {"single", "multi"}) {
+        HistoryEntry entry;
+        entry.type = type;
+        entry.score = 12345;
+        state_->history.append(entry);
+    }
+    const auto scroll_range = [this] {
+        for (int i = 0; i < 3; ++i)
+            frame();
+        const ImGuiWindow* left = child("##left");
+        return left == nullptr ? -1.0f : left->ScrollMax.y;
+    };
+    const auto wait = [](const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(300);
+        while (!done() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return done();
+    };
+
+    for (const LongTestKind kind : {LongTestKind::stability, LongTestKind::endurance}) {
+        state_->long_test.kind = kind;
+        EXPECT_EQ(scroll_range(), 0.0f) << "idle";
+    }
+
+    ASSERT_TRUE(start_endurance_series(*state_, true, {1000, 0.0}));
+    EXPECT_EQ(scroll_range(), 0.0f) << "during a series";
+    state_->endurance.series->cancel(state_->engine);
+    ASSERT_TRUE(wait([this] {
+        frame();
+        return !state_->engine.running.load();
+    }));
+    EXPECT_EQ(scroll_range(), 0.0f) << "after a series";
+
+    state_->long_test.kind = LongTestKind::stability;
+    state_->long_test.length_of(LongTestKind::stability) = 3; // until stopped
+    ASSERT_TRUE(start_stability_test(*state_));
+    const StabilityState& test = state_->engine.stability();
+    ASSERT_TRUE(wait([&] {
+        for (std::size_t i = 0; i < test.processor_count(); ++i)
+            if (test.tally(i).tiles == 0)
+                return false;
+        return permitted.size() < 2 || test.error_count() > 0;
+    }));
+    EXPECT_EQ(scroll_range(), 0.0f) << "during a stability test";
+    state_->engine.cancel();
+    ASSERT_TRUE(wait([this] { return !state_->engine.running.load(); }));
+    EXPECT_EQ(scroll_range(), 0.0f) << "after a stability test";
 }
 
 } // namespace

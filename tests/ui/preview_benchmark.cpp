@@ -2,7 +2,9 @@
 // run (1920 x 1080): the bytes copied out of the framebuffer and uploaded,
 // and the time, against copying and uploading the whole image every frame.
 // The texture is main memory here, as on a software rasteriser; a graphics
-// card's upload moves the same bytes.
+// card's upload moves the same bytes. And what an endurance series' plot
+// costs: its layout, made once a second as its course grows, and its
+// drawing, in every frame.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -11,7 +13,12 @@
 #include <thread>
 #include <vector>
 
+#include <cmath>
+
+#include <imgui.h>
+
 #include "ui/app_state.h"
+#include "ui/plot.h"
 #include "ui/render_preview.h"
 
 namespace tessaron {
@@ -81,6 +88,72 @@ void frame_copying_the_whole_image(benchmark::State& state)
     state.counters["bytes_per_frame"] = static_cast<double>(staging.size());
 }
 BENCHMARK(frame_copying_the_whole_image)->Unit(benchmark::kMicrosecond);
+
+// The plot of an hour's series: a point a second in each of its three panels,
+// the passes of a single-core series of a minute each.
+Plot hour_of_a_series()
+{
+    Plot plot;
+    plot.x_max = 3600.0;
+    plot.x_steps = time_axis_steps;
+    PlotPanel throughput{"throughput (score)", "", "", 0, 2.0f, {}};
+    PlotLine rate{PlotLine::Style::line, 0xFF356BFF, "throughput", {}};
+    PlotLine passes{PlotLine::Style::dots, 0xFFE0E0E0, "pass", {}};
+    PlotPanel clock{"clock (MHz)", "", " MHz", 0, 1.0f, {}};
+    PlotLine clock_line{PlotLine::Style::line, 0xFFE0A040, "clock", {}};
+    PlotPanel temperature{"temperature (C)", "", " C", 1, 1.0f, {}};
+    PlotLine temperature_line{PlotLine::Style::line, 0xFF5050E0, "temperature", {}};
+    for (int second = 0; second <= 3600; ++second) {
+        const double t = second;
+        rate.points.push_back({t, 2000.0 - 0.05 * t + 20.0 * std::sin(t)});
+        clock_line.points.push_back({t, 4500.0 - 0.2 * t + 50.0 * std::sin(t * 0.3)});
+        temperature_line.points.push_back({t, 60.0 + 25.0 * (1.0 - std::exp(-t / 300.0))});
+        if (second % 60 == 59)
+            passes.points.push_back({t, 2000.0 - 0.05 * t});
+    }
+    throughput.lines = {rate, passes, {PlotLine::Style::level, 0xFF909090, "median", {{0.0, 1910.0}}}};
+    clock.lines = {clock_line};
+    temperature.lines = {temperature_line};
+    plot.panels = {throughput, clock, temperature};
+    return plot;
+}
+
+void plot_layout_of_an_hour(benchmark::State& state)
+{
+    const Plot plot = hour_of_a_series();
+    for (auto _ : state) {
+        PlotLayout layout = layout_plot(plot, 280.0f, 520.0f, 900.0f, 250.0f, PlotMetrics{7.0f, 15.0f});
+        benchmark::DoNotOptimize(layout);
+    }
+}
+BENCHMARK(plot_layout_of_an_hour)->Unit(benchmark::kMicrosecond);
+
+void plot_drawing_of_an_hour(benchmark::State& state)
+{
+    ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.DisplaySize = ImVec2(1600.0f, 900.0f);
+    io.DeltaTime = 1.0f / 60.0f;
+    unsigned char* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+    const Plot plot = hour_of_a_series();
+    const PlotLayout layout = layout_plot(plot, 280.0f, 520.0f, 900.0f, 250.0f, PlotMetrics{7.0f, 13.0f});
+    std::size_t vertices = 0;
+    for (auto _ : state) {
+        ImGui::NewFrame();
+        ImGui::Begin("plot");
+        draw_plot(plot, layout);
+        ImGui::End();
+        ImGui::Render();
+        vertices += static_cast<std::size_t>(ImGui::GetDrawData()->TotalVtxCount);
+    }
+    ImGui::DestroyContext();
+    state.counters["vertices_per_frame"] = static_cast<double>(vertices) / static_cast<double>(state.iterations());
+}
+BENCHMARK(plot_drawing_of_an_hour)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 } // namespace tessaron

@@ -10,6 +10,7 @@
 #include "bench/standard_workload.h"
 #include "platform/file_system.h"
 #include "tests/ui/headless_ui.h"
+#include "ui/benchmark_panel.h"
 #include "ui/history_panel.h"
 #include "ui/score_chart.h"
 #include "ui/theme.h"
@@ -80,7 +81,7 @@ protected:
 
     void window_records()
     {
-        state.engine.start(standard_config(1));
+        ASSERT_TRUE(start_run(state, 1));
         ASSERT_TRUE(draw_until_settled());
     }
 

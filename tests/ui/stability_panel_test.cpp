@@ -7,6 +7,7 @@
 #include "bench/stability_test.h"
 #include "platform/processors.h"
 #include "tests/ui/headless_ui.h"
+#include "ui/long_test_panel.h"
 #include "ui/stability_panel.h"
 #include "ui/theme.h"
 
@@ -51,8 +52,9 @@ TEST_F(StabilityPanelTest, AFaultyProcessorTurnsRedInTheGridItsTilesAreOutlinedA
     for (const char* text : {"Stability test", "All cores", "10 min", "  Stability Test  "})
         EXPECT_NE(idle.find(text), std::string::npos) << text;
 
-    state.stability_choice = {false, 3}; // all cores, until stopped
-    ui.click(state, find_button(packed(stability_button)).centre());
+    state.long_test.mode_of(LongTestKind::stability) = 0;   // all cores
+    state.long_test.length_of(LongTestKind::stability) = 3; // until stopped
+    ui.click(state, find_button(packed(long_test_button)).centre());
     ASSERT_TRUE(state.engine.running.load());
     ASSERT_TRUE(state.engine.stability_run());
     // Until the fault is found and every processor has checked a tile: on a
@@ -101,8 +103,9 @@ TEST_F(StabilityPanelTest, AFaultyProcessorTurnsRedInTheGridItsTilesAreOutlinedA
 
 TEST_F(StabilityPanelTest, CoreByCoreFramesTheProcessorWhoseTurnItIs)
 {
-    state.stability_choice = {true, 0}; // core by core, 10 minutes
-    ui.click(state, find_button(packed(stability_button)).centre());
+    state.long_test.mode_of(LongTestKind::stability) = 1;   // core by core
+    state.long_test.length_of(LongTestKind::stability) = 0; // 10 minutes
+    ui.click(state, find_button(packed(long_test_button)).centre());
     ASSERT_TRUE(state.engine.running.load());
     ASSERT_TRUE(wait_until([&] { return state.engine.stability().current_processor() >= 0; }));
     ImDrawData* data = ui.frame(state);

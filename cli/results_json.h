@@ -1,0 +1,131 @@
+#pragma once
+
+// The runner's JSON documents, spelled once: the keys and the forms of the
+// values that the writers (run_json.cpp, stability_run.cpp,
+// history_listing.cpp) put and that compare's reader (results_file.cpp)
+// looks for, so that neither can drift from the other.
+
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "bench/image_check.h"
+
+namespace tessaron::results_key {
+
+// The document of a run (--json).
+inline constexpr char version[] = "version";
+inline constexpr char machine[] = "machine";
+inline constexpr char runs[] = "runs";
+inline constexpr char standard_workload[] = "standard_workload";
+inline constexpr char series_csv[] = "series_csv";
+
+// The machine, in every document of the runner.
+inline constexpr char cpu_name[] = "cpu_name";
+inline constexpr char physical_cores[] = "physical_cores";
+inline constexpr char logical_threads[] = "logical_threads";
+inline constexpr char clock_ghz[] = "clock_ghz";
+inline constexpr char l1_cache[] = "l1_cache";
+inline constexpr char l2_cache[] = "l2_cache";
+inline constexpr char l3_cache[] = "l3_cache";
+inline constexpr char gpu_name[] = "gpu_name";
+inline constexpr char vram_mb[] = "vram_mb";
+inline constexpr char total_ram_mb[] = "total_ram_mb";
+inline constexpr char os_name[] = "os_name";
+inline constexpr char computer_name[] = "computer_name";
+inline constexpr char packages[] = "packages";
+inline constexpr char performance_cores[] = "performance_cores";
+inline constexpr char efficiency_cores[] = "efficiency_cores";
+inline constexpr char usable_threads[] = "usable_threads";
+inline constexpr char thread_limit[] = "thread_limit";
+
+// One mode's run, and each of its passes.
+inline constexpr char type[] = "type";
+inline constexpr char score[] = "score";
+inline constexpr char time_seconds[] = "time_seconds";
+inline constexpr char threads[] = "threads";
+inline constexpr char load_balance[] = "load_balance";
+inline constexpr char date[] = "date";
+inline constexpr char width[] = "width";
+inline constexpr char height[] = "height";
+inline constexpr char spp[] = "spp";
+inline constexpr char depth[] = "depth";
+inline constexpr char image_sha256[] = "image_sha256";
+inline constexpr char verified[] = "verified";
+inline constexpr char wrong_tiles[] = "wrong_tiles";
+inline constexpr char recorded[] = "recorded";
+inline constexpr char passes[] = "passes";
+inline constexpr char summary[] = "summary";
+inline constexpr char clock_mhz[] = "clock_mhz";
+inline constexpr char max_temperature_c[] = "max_temperature_c";
+
+// A series' summary.
+inline constexpr char verified_passes[] = "verified_passes";
+inline constexpr char median[] = "median";
+inline constexpr char min[] = "min";
+inline constexpr char max[] = "max";
+inline constexpr char mean[] = "mean";
+inline constexpr char rsd_percent[] = "rsd_percent";
+inline constexpr char drift_percent[] = "drift_percent";
+inline constexpr char falling[] = "falling";
+inline constexpr char sustained_percent[] = "sustained_percent";
+inline constexpr char verdict[] = "verdict";
+
+// The document of a stability test (--stability --json).
+inline constexpr char start_date[] = "start_date";
+inline constexpr char mode[] = "mode";
+inline constexpr char duration_seconds[] = "duration_seconds";
+inline constexpr char elapsed_seconds[] = "elapsed_seconds";
+inline constexpr char interrupted[] = "interrupted";
+inline constexpr char workload[] = "workload";
+inline constexpr char round_seconds[] = "round_seconds";
+inline constexpr char tiles[] = "tiles";
+inline constexpr char errors_total[] = "errors_total";
+inline constexpr char processors[] = "processors";
+inline constexpr char errors[] = "errors";
+inline constexpr char samples[] = "samples";
+inline constexpr char log[] = "log";
+inline constexpr char logical_processor[] = "logical_processor";
+inline constexpr char group[] = "group";
+inline constexpr char core[] = "core";
+inline constexpr char first_error_seconds[] = "first_error_seconds";
+inline constexpr char seconds_per_tile[] = "seconds_per_tile";
+inline constexpr char bound[] = "bound";
+inline constexpr char tile[] = "tile";
+inline constexpr char pass[] = "pass";
+inline constexpr char round[] = "round";
+inline constexpr char worker[] = "worker";
+inline constexpr char seconds[] = "seconds";
+inline constexpr char temperature_c[] = "temperature_c";
+
+// The listing of the history (--history --json).
+inline constexpr char path[] = "path";
+
+} // namespace tessaron::results_key
+
+namespace tessaron {
+
+// The forms of values.
+
+// A reading or a figure that may be missing: its number, or null.
+nlohmann::json optional_number(const std::optional<double>& value);
+
+// An image check: true verified, false wrong, null when no known image says.
+nlohmann::json verified_value(const ImageCheck& check);
+// The same read back: none for null or anything but a boolean.
+std::optional<bool> read_verified(const nlohmann::json& value);
+
+// What limits a run's workers: its name, or null for nothing.
+nlohmann::json thread_limit_value(const std::string& limit);
+// The same read back: "none" for null, the name for a text, none when the
+// machine does not say.
+std::optional<std::string> read_thread_limit(const nlohmann::json& machine);
+
+// Writes document, indented by two, on a line of its own. Probed texts and
+// texts from files are not guaranteed UTF-8: a stray byte is replaced, never
+// costs the output.
+void print_document(std::ostream& out, const nlohmann::json& document);
+
+} // namespace tessaron

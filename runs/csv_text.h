@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tessaron {
+
+// One line of CSV as RFC 4180 has it, for spreadsheets and scripts: fields
+// separated by commas, a field that holds a comma, a quote or a line end
+// quoted with its quotes doubled, the line ended by CR LF.
+std::string csv_line(const std::vector<std::string>& fields);
+
+} // namespace tessaron

@@ -1,0 +1,59 @@
+#include "runs/series_csv.h"
+
+#include <optional>
+#include <vector>
+
+#include "runs/csv_text.h"
+
+namespace tessaron {
+namespace {
+
+std::string optional_field(const std::optional<double>& value, int decimals)
+{
+    return value ? fixed(*value, decimals) : std::string();
+}
+
+// One column: its header and its field of a pass of a run.
+struct Column {
+    const char* name;
+    std::string (*field)(const RunReport& run, const PassReport& pass);
+};
+
+constexpr Column columns[] = {
+    {"start", [](const RunReport&, const PassReport& pass) { return pass.start_date; }},
+    {"mode", [](const RunReport& run, const PassReport&) { return std::string(run.multi_core ? "multi" : "single"); }},
+    {"threads", [](const RunReport&, const PassReport& pass) { return std::to_string(pass.result.threads); }},
+    {"score", [](const RunReport&, const PassReport& pass) { return std::to_string(pass.result.score); }},
+    {"time_seconds", [](const RunReport&, const PassReport& pass) { return fixed(pass.result.time_seconds, 3); }},
+    {"verified",
+     [](const RunReport&, const PassReport& pass) {
+         return std::string(pass.check.outcome == Verification::verified ? "true"
+                            : pass.check.outcome == Verification::wrong  ? "false"
+                                                                         : "");
+     }},
+    {"load_balance", [](const RunReport&, const PassReport& pass) { return fixed(pass.result.load_balance, 4); }},
+    {"clock_mhz", [](const RunReport&, const PassReport& pass) { return optional_field(pass.clock_mhz, 0); }},
+    {"max_temperature_c",
+     [](const RunReport&, const PassReport& pass) { return optional_field(pass.max_temperature_c, 1); }},
+};
+
+} // namespace
+
+std::string series_csv(std::span<const RunReport> runs)
+{
+    std::vector<std::string> fields;
+    for (const Column& column : columns)
+        fields.emplace_back(column.name);
+    std::string text = csv_line(fields);
+    for (const RunReport& run : runs) {
+        for (const PassReport& pass : run.passes) {
+            fields.clear();
+            for (const Column& column : columns)
+                fields.push_back(column.field(run, pass));
+            text += csv_line(fields);
+        }
+    }
+    return text;
+}
+
+} // namespace tessaron

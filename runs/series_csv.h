@@ -1,0 +1,21 @@
+#pragma once
+
+// The passes of a series as CSV, one row each under a header row: what the
+// window writes beside the history after an endurance series, and the runner
+// after a series of more than one pass (beside the history when it records,
+// and where --csv says).
+
+#include <span>
+#include <string>
+
+#include "runs/series.h"
+
+namespace tessaron {
+
+// The header row's names, in their order: start, mode, threads, score,
+// time_seconds, verified, load_balance, clock_mhz, max_temperature_c. A
+// reading the machine does not offer, or a check of an unknown image, is an
+// empty field.
+std::string series_csv(std::span<const RunReport> runs);
+
+} // namespace tessaron

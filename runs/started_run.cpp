@@ -1,0 +1,34 @@
+#include "runs/started_run.h"
+
+namespace tessaron {
+
+bool StartedRun::start(BenchmarkEngine& engine, const BenchmarkConfig& config)
+{
+    if (engine.running.load())
+        return false;
+    // Cleared as start itself clears it, so that a configuration the engine
+    // refuses cannot leave an older result to be taken as this one's.
+    engine.result_ready.exchange(false);
+    engine.start(config);
+    pending_ = engine.running.load() || engine.result_ready.load();
+    if (pending_)
+        config_ = config;
+    return pending_;
+}
+
+std::optional<TakenResult> StartedRun::take(BenchmarkEngine& engine)
+{
+    if (!pending_ || engine.running.load() || !engine.result_ready.load())
+        return std::nullopt;
+    TakenResult taken{engine.result, config_};
+    engine.result_ready.exchange(false);
+    pending_ = false;
+    return taken;
+}
+
+bool StartedRun::ended_without_result(const BenchmarkEngine& engine) const
+{
+    return pending_ && !engine.running.load() && !engine.result_ready.load();
+}
+
+} // namespace tessaron

@@ -1,0 +1,150 @@
+// The run layer's small parts: the readings' sampler, taking a finished
+// result once, and the stability test's start.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/stability_report.h"
+#include "bench/standard_workload.h"
+#include "runs/machine_description.h"
+#include "runs/readings_sampler.h"
+#include "runs/stability_start.h"
+#include "runs/started_run.h"
+#include "tests/platform/test_support.h"
+
+namespace tessaron {
+namespace {
+
+using testing_support::TempDirectory;
+
+BenchmarkConfig known_config(std::int32_t threads) { return workload_config(test_workload, threads); }
+
+bool wait_for_end(const BenchmarkEngine& engine)
+{
+    for (int i = 0; i < 60000 && engine.running.load(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return !engine.running.load();
+}
+
+TEST(ReadingsSampler, SamplesAboutOnceASecondAndTellsOtherThreadsTheLatest)
+{
+    int reads = 0;
+    ReadingsSampler sampler([&reads] {
+        ++reads;
+        return reads == 2 ? Readings{} : Readings{3000.0 + reads, 50.0};
+    });
+    EXPECT_FALSE(sampler.latest().clock_mhz) << "nothing before the first sample";
+    EXPECT_TRUE(sampler.sample_if_due(10.0)) << "the first is always due";
+    EXPECT_FALSE(sampler.sample_if_due(10.5));
+    EXPECT_FALSE(sampler.sample_if_due(10.99));
+    EXPECT_EQ(reads, 1) << "a frame's look costs no reading";
+    EXPECT_EQ(sampler.latest().clock_mhz, 3001.0);
+
+    // A machine that stops offering a reading says none, not the last one.
+    EXPECT_TRUE(sampler.sample_if_due(11.0));
+    EXPECT_EQ(sampler.samples_taken(), 2u);
+    std::optional<double> seen = 1.0;
+    std::thread([&] { seen = sampler.latest().temperature_c; }).join();
+    EXPECT_FALSE(seen);
+
+    sampler.sample(11.2);
+    EXPECT_EQ(sampler.last().seconds, 11.2);
+    EXPECT_EQ(readings_text(sampler.last().readings), "3003 MHz, 50.0 C");
+    EXPECT_FALSE(sampler.sample_if_due(12.1)) << "counted from the last sample, also a forced one";
+    EXPECT_EQ(readings_text({std::nullopt, 71.04}), "71.0 C");
+    EXPECT_EQ(readings_text({}), "");
+}
+
+TEST(StartedRun, ItsResultIsTakenOnceWithTheConfigurationItRanWith)
+{
+    BenchmarkEngine engine;
+    StartedRun run;
+    const BenchmarkConfig config = known_config(2);
+    ASSERT_TRUE(run.start(engine, config));
+    EXPECT_FALSE(run.start(engine, known_config(1))) << "one run at a time";
+    ASSERT_TRUE(wait_for_end(engine));
+    const std::optional<TakenResult> taken = run.take(engine);
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(taken->result.threads, 2);
+    EXPECT_EQ(taken->config.width, config.width);
+    EXPECT_EQ(taken->config.samples_per_pixel, config.samples_per_pixel);
+    EXPECT_FALSE(engine.result_ready.load());
+    EXPECT_FALSE(run.take(engine)) << "once";
+    EXPECT_FALSE(run.pending());
+
+    // A cancelled run ends without a result; a refused one never starts.
+    BenchmarkConfig heavy = config;
+    heavy.width = 256;
+    heavy.height = 256;
+    heavy.samples_per_pixel = 64;
+    ASSERT_TRUE(run.start(engine, heavy));
+    engine.cancel();
+    ASSERT_TRUE(wait_for_end(engine));
+    EXPECT_TRUE(run.ended_without_result(engine));
+    EXPECT_FALSE(run.take(engine));
+    BenchmarkConfig refused = config;
+    refused.tile_size = 0;
+    EXPECT_FALSE(run.start(engine, refused));
+    EXPECT_FALSE(run.pending());
+}
+
+TEST(StabilityStart, TheLogDescribesTheMachineInOneSpellingAndTakesTheSamplersReadings)
+{
+    const KnownImage* known = find_known_image(known_config(1));
+    ASSERT_NE(known, nullptr);
+    const UsableProcessors usable = usable_processors();
+    StabilityPlan plan = plan_stability_test(StabilityMode::core_by_core, 60.0, known_config(1), *known, usable);
+    ASSERT_FALSE(plan.processors.empty());
+    EXPECT_EQ(plan.cores.size(), plan.processors.size());
+
+    SystemInfo info;
+    info.cpu_name = "Example CPU";
+    info.physical_cores = 8;
+    info.logical_threads = 16;
+    info.os_name = "Example OS";
+    ReadingsSampler sampler([] { return Readings{3456.0, 71.0}; });
+    TempDirectory dir;
+    const std::unique_ptr<StabilityLog> log =
+        open_stability_log(plan, dir.path(), "2026-12-17T00:39:20", info, usable, sampler);
+    ASSERT_TRUE(log->is_open()) << log->problem();
+    EXPECT_EQ(log->path().parent_path(), dir.path());
+    ASSERT_TRUE(plan.log && plan.readings);
+    EXPECT_EQ(plan.readings(), "") << "nothing sampled yet";
+    sampler.sample(0.0);
+    EXPECT_EQ(plan.readings(), "3456 MHz, 71.0 C");
+    plan.log({"a line"});
+
+    std::ifstream in(log->path());
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    const std::vector<std::string> header = stability_log_header(plan, "2026-12-17T00:39:20", [&] {
+        std::vector<std::string> machine = machine_lines(info, usable);
+        for (const std::string& line : machine_rest_lines(info))
+            machine.push_back(line);
+        return machine;
+    }());
+    ASSERT_EQ(lines.size(), header.size() + 1);
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.end() - 1), header);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Cores        8 cores, 16 threads"), lines.end());
+    EXPECT_EQ(lines.back(), "a line");
+
+    // Where no log can be written: none, its reason, and a plan without hooks.
+    std::ofstream(dir / "a-file") << "x";
+    StabilityPlan unlogged = plan_stability_test(StabilityMode::all_cores, 60.0, known_config(1), *known, usable);
+    const std::unique_ptr<StabilityLog> missing =
+        open_stability_log(unlogged, dir / "a-file", "2026-12-17T00:39:20", info, usable, sampler);
+    EXPECT_FALSE(missing->is_open());
+    EXPECT_NE(missing->problem(), "");
+    EXPECT_FALSE(unlogged.log);
+    EXPECT_FALSE(unlogged.readings);
+}
+
+} // namespace
+} // namespace tessaron
