@@ -49,6 +49,8 @@ bool ProfileStepReport::wrong() const
                        [](const PassReport& pass) { return pass.check.outcome == Verification::wrong; });
 }
 
+double ProfileReport::score_of(const PassReport& pass) const { return profile_score(pass_seconds(pass), work_ratio); }
+
 const ProfileStepReport* ProfileReport::ran(std::size_t index) const
 {
     return index < steps.size() ? &steps[index] : nullptr;
@@ -67,7 +69,7 @@ void ProfileReport::summarise()
         if (passes.empty())
             continue;
         step.figures = figures_pass(passes);
-        step.score = profile_score(pass_seconds(step.figures_pass()), work_ratio);
+        step.score = score_of(step.figures_pass());
         step.spread_percent.reset();
         if (passes.size() >= 2) {
             const auto [fastest, slowest] =

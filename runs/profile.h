@@ -82,6 +82,8 @@ struct ProfileReport {
     // Works out every step's figures against the 1-thread step, the SMT gain
     // and each kind's scores, from the steps run so far.
     void summarise();
+    // A pass's score on the standard score's scale.
+    double score_of(const PassReport& pass) const;
     // The step at index of plan.steps, once it has run; null before.
     const ProfileStepReport* ran(std::size_t index) const;
     // Steps of which a pass's image was wrong.
