@@ -237,8 +237,8 @@ int profile(const CliOptions& options)
     const StopSignalsBlocked blocked; // the profile is complete; report it
     int status = 0;
     if (const std::int32_t wrong = report->wrong_steps(); wrong > 0) {
-        print_message(std::to_string(wrong) + (wrong == 1 ? " step" : " steps") + " of the profile rendered a wrong " +
-                      "image: the processor computed it wrongly");
+        print_message(std::to_string(wrong) + " of " + std::to_string(report->steps.size()) +
+                      " steps of the profile rendered a wrong image");
         status = 3;
     }
     if (!options.csv_path.empty()) {

@@ -967,6 +967,15 @@ TEST_F(CliRun, AProfileRunsEveryStepOnItsPlacementVerifiedAndRecordsNothing)
     }
     EXPECT_NE(text.err.find("profile, step 1 of "), std::string::npos) << text.err;
     EXPECT_TRUE(nothing_recorded());
+
+    // A wrong image is no figure: every step says so, and the exit status.
+    const Finished wrong = run(test_workload_cli, {"--profile", "--json"}, {"TESSARON_TEST_WRONG_TILES=3"});
+    EXPECT_EQ(wrong.exit_code, 3) << wrong.err;
+    EXPECT_NE(wrong.err.find("of the profile rendered a wrong image"), std::string::npos) << wrong.err;
+    for (const json& step : json::parse(wrong.out)["profile"]["steps"]) {
+        EXPECT_EQ(step["verified"], false) << step["label"];
+    }
+    EXPECT_TRUE(nothing_recorded());
 }
 
 // A stop ends a profile in its step: nothing reported, written or recorded.
