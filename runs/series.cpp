@@ -163,7 +163,7 @@ void Series::take_sample(const ReadingsSample& sample, double passes)
     course_.push_back({sample.seconds - start_, passes, sample.readings});
 }
 
-RunExtras Series::pass_extras() const
+RunExtras Series::pass_extras()
 {
     RunExtras extras;
     extras.placement = placement_;

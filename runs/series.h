@@ -53,7 +53,7 @@ struct PassReport {
     // is taken for disturbed until something measures it.
     bool disturbed = false;
     // Where its tiles ran, by kind of core, on a processor of performance and
-    // efficiency cores; none on one of one kind, where there is nothing to say.
+    // efficiency cores; none on a processor of one kind, where there is nothing to say.
     std::optional<KindShare> kind_share;
 };
 
@@ -164,8 +164,9 @@ public:
     void note_core_kinds(CoreMap map) { core_kinds_ = std::move(map); }
     // What each pass starts with beside its configuration: the one place
     // where a pass's RunExtras are made, so that whatever is read around the
-    // timed interval applies to every kind of run made of series.
-    RunExtras pass_extras() const;
+    // timed interval (into the series' own members, for the pass to take)
+    // applies to every kind of run made of series.
+    RunExtras pass_extras();
 
     bool going() const { return !done_ && !cut_short_; }
     bool done() const { return done_; }
