@@ -6,6 +6,7 @@
 #include "ui/app_state.h"
 #include "ui/benchmark_panel.h"
 #include "ui/endurance_panel.h"
+#include "ui/profile_panel.h"
 
 namespace tessaron {
 
@@ -26,7 +27,7 @@ PacerInputs FrameSchedule::inputs(const AppState& state, bool minimised)
 {
     PacerInputs inputs;
     inputs.run_going = state.engine.running.load() || state.engine.result_ready.load() || state.run_both_active ||
-                       endurance_series_going(state);
+                       endurance_series_going(state) || profile_going(state);
     inputs.minimised = minimised;
     return inputs;
 }

@@ -106,10 +106,9 @@ private:
 
 } // namespace
 
-ProfilePlan plan_profile(const UsableProcessors& usable, const CoreMap& map)
+ProfilePlan plan_profile(const UsableProcessors& usable, const CoreMap& map, const Workload& workload)
 {
     ProfilePlan plan;
-    const Workload workload = profiled_workload();
     plan.workload.width = workload.width;
     plan.workload.height = workload.height;
     plan.workload.samples_per_pixel = workload.samples_per_pixel;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench/benchmark_engine.h"
+#include "bench/workloads.h"
 #include "platform/processors.h"
 
 namespace tessaron {
@@ -58,7 +59,12 @@ struct ProfilePlan {
     std::string limit;
 };
 
-ProfilePlan plan_profile(const UsableProcessors& usable, const CoreMap& map);
+// The default workload is taken where plan_profile is called, not in bench,
+// which is built once for every program: the programs' test builds (whose
+// run layer and interface are built with their small standard workload)
+// profile that one.
+ProfilePlan plan_profile(const UsableProcessors& usable, const CoreMap& map,
+                         const Workload& workload = profiled_workload());
 
 // What runs one of the plan's steps: the workload on its threads, and its workers' placement.
 BenchmarkConfig step_config(const ProfilePlan& plan, const ProfileStep& step);

@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-#include "bench/workloads.h"
-
 namespace tessaron {
 namespace {
 
@@ -41,19 +39,15 @@ double scaled_score(double seconds, double ratio)
     return 120000.0 / seconds * ratio;
 }
 
-double profile_work_ratio()
+double profile_work_ratio(const Workload& profiled, const Workload& recorded)
 {
-    static const double ratio = [] {
-        // Measurement builds record a workload of their own, without a table:
-        // their profile stays on the shipped standard's scale.
-        const KnownImage* recorded = find_known_image(config_of(recorded_workload()));
-        if (recorded == nullptr)
-            recorded = find_known_image(config_of(standard_workload));
-        return work_ratio(*find_known_image(config_of(profiled_workload())), *recorded);
-    }();
-    return ratio;
+    const KnownImage* profile = find_known_image(config_of(profiled));
+    const KnownImage* standard = find_known_image(config_of(recorded));
+    if (standard == nullptr)
+        standard = find_known_image(config_of(standard_workload));
+    return profile != nullptr ? work_ratio(*profile, *standard) : 0.0;
 }
 
-double profile_score(double seconds) { return scaled_score(seconds, profile_work_ratio()); }
+double profile_score(double seconds, double ratio) { return scaled_score(seconds, ratio); }
 
 } // namespace tessaron

@@ -7,6 +7,7 @@
 // The work is what the known images' tables say each tile traced.
 
 #include "bench/known_image.h"
+#include "bench/workloads.h"
 
 namespace tessaron {
 
@@ -16,12 +17,16 @@ double work_ratio(const KnownImage& workload, const KnownImage& standard);
 // 120000 / seconds * ratio; 0 for a run of no time (or not a number).
 double scaled_score(double seconds, double ratio);
 
-// The profiled workload's work over the recorded one's (see workloads.h):
-// a sixteenth or so in the shipped programs, 1 in their test builds, which
-// profile their standard workload.
-double profile_work_ratio();
+// The work of profiled over that of recorded, the workload whose score is
+// the standard one: a sixteenth or so in the shipped programs, 1 in their
+// test builds, which profile their standard workload. Without a table of
+// recorded (a measurement build's workload), the shipped standard's; 0
+// without one of profiled. The defaults are taken where it is called, not in
+// bench, which is built once for every program (see workloads.h).
+double profile_work_ratio(const Workload& profiled = profiled_workload(),
+                          const Workload& recorded = recorded_workload());
 
 // A run of the profiled workload that took seconds, on the standard score's scale.
-double profile_score(double seconds);
+double profile_score(double seconds, double ratio = profile_work_ratio());
 
 } // namespace tessaron

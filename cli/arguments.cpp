@@ -174,6 +174,29 @@ std::optional<int> parse_arguments(int argc, char** argv, CliOptions& options)
         ->excludes(tile_work)
         ->excludes(csv)
         ->excludes(verify);
+    CLI::Option* profile =
+        app.add_flag("--profile", options.profile,
+                     "Instead of a benchmark, the processor's profile: the profile workload (" +
+                         std::to_string(profile_workload.width) + "x" + std::to_string(profile_workload.height) +
+                         " at " + std::to_string(profile_workload.samples_per_pixel) +
+                         " samples per pixel) at 1, 2, 4, ... threads up to all, each worker bound to its "
+                         "processor one per core first (all threads unbound, as the multi-core run), with the "
+                         "speed-up and efficiency of each step, the gain of SMT and each kind of core's scores; "
+                         "every image verified, nothing recorded (--csv writes the steps)");
+    profile->excludes(history)
+        ->excludes(stability)
+        ->excludes(verify)
+        ->excludes("--mode")
+        ->excludes("--threads")
+        ->excludes(size)
+        ->excludes(spp)
+        ->excludes("--depth")
+        ->excludes(quick)
+        ->excludes("--repeat")
+        ->excludes("--duration")
+        ->excludes("--png")
+        ->excludes("--rgba")
+        ->excludes(tile_work);
     verify->excludes(history)
         ->excludes(csv)
         ->excludes("--png")

@@ -24,6 +24,7 @@ struct CliOptions {
     double duration_minutes = 0.0;  // each mode's passes go on at least this long
     double stability_minutes = 0.0; // above 0: a stability test this long instead of a benchmark
     bool per_core = false;          // the stability test core by core
+    bool profile = false;           // the processor's profile instead of a benchmark
     bool json = false;
     bool record = true;
     bool show_history = false;

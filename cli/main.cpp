@@ -18,12 +18,14 @@
 #include "bench/benchmark_engine.h"
 #include "bench/image_check.h"
 #include "bench/known_image.h"
+#include "bench/profile_plan.h"
 #include "bench/standard_workload.h"
 #include "cli/arguments.h"
 #include "cli/compare.h"
 #include "cli/history_listing.h"
 #include "cli/messages.h"
 #include "cli/output_files.h"
+#include "cli/profile_run.h"
 #include "cli/report.h"
 #include "cli/run_json.h"
 #include "cli/series.h"
@@ -37,6 +39,8 @@
 #include "platform/file_system.h"
 #include "platform/processors.h"
 #include "runs/finished_run.h"
+#include "runs/profile.h"
+#include "runs/profile_csv.h"
 #include "runs/readings_sampler.h"
 #include "runs/series.h"
 #include "runs/series_csv.h"
@@ -197,6 +201,60 @@ int stability(const CliOptions& options)
         return stop_exit_status();
     }
     return status;
+}
+
+// The processor's profile instead of a benchmark: exit 3 when any step's
+// image was wrong, 130 or 143 when stopped (nothing printed or written then),
+// else 0. Nothing is recorded.
+int profile(const CliOptions& options)
+{
+    if (!options.csv_path.empty()) {
+        if (const std::string problem = check_writable(options.csv_path); !problem.empty()) {
+            return usage_error(problem);
+        }
+    }
+    install_stop_handlers();
+    SystemInfo info = probe_system_info();
+    probe_graphics_adapter(info);
+    const UsableProcessors usable = usable_processors();
+    const CoreMap map = core_map();
+    // The plan's workload is this program's profiled one (see workloads.h).
+    Profile stepped(plan_profile(usable, map), map);
+
+    ReadingsSampler sampler;
+    BenchmarkEngine engine;
+    std::vector<std::uint8_t> image;
+    const std::optional<ProfileReport> report = run_profile(engine, sampler, stepped, stderr_is_terminal(), image);
+    if (!report && stop_exit_status() != 0) {
+        print_message(std::string(stop_reason()) + ", the profile was cut short: nothing is reported");
+        return stop_exit_status();
+    }
+    if (!report) {
+        print_message("the engine did not finish the run");
+        return 1;
+    }
+
+    const StopSignalsBlocked blocked; // the profile is complete; report it
+    int status = 0;
+    if (const std::int32_t wrong = report->wrong_steps(); wrong > 0) {
+        print_message(std::to_string(wrong) + " of " + std::to_string(report->steps.size()) +
+                      " steps of the profile rendered a wrong image");
+        status = 3;
+    }
+    if (!options.csv_path.empty()) {
+        const std::string text = profile_csv(*report);
+        if (const std::string problem = write_file(options.csv_path, {text.begin(), text.end()}); !problem.empty()) {
+            print_message(problem);
+            status = status == 0 ? 1 : status;
+        }
+    }
+    std::ostringstream results;
+    if (options.json) {
+        print_profile_json(results, TESSARON_VERSION, info, usable, *report, options.csv_path);
+    } else {
+        print_profile(results, info, usable, *report, options.csv_path);
+    }
+    return write_results(results, status);
 }
 
 int run(const CliOptions& options)
@@ -403,6 +461,9 @@ int main(int argc, char** argv)
     }
     if (options.stability_minutes > 0.0) {
         return tessaron::stability(options);
+    }
+    if (options.profile) {
+        return tessaron::profile(options);
     }
     return tessaron::run(options);
 }

@@ -1,8 +1,10 @@
 #include "cli/progress.h"
 
+#include <chrono>
 #include <cstdio>
 
 #include "cli/terminal.h"
+#include "runs/series.h"
 
 namespace tessaron {
 namespace {
@@ -16,6 +18,25 @@ double fraction_done(const ProgressSnapshot& snapshot)
 }
 
 } // namespace
+
+ProgressSnapshot engine_progress(const BenchmarkEngine& engine, std::int64_t previous_start, const KnownImage* known)
+{
+    ProgressSnapshot s;
+    const std::int64_t start = engine.start_time.load();
+    s.preparing = start == previous_start;
+    if (!s.preparing) {
+        const std::int64_t now =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+                .count();
+        s.tile_count = engine.tile_count.load();
+        s.tiles_done = engine.tiles_done.load();
+        s.elapsed_seconds = static_cast<double>(now - start) * 1e-9;
+        if (known != nullptr) {
+            s.work_fraction = work_done_fraction(engine, *known);
+        }
+    }
+    return s;
+}
 
 std::string format_progress(const std::string& label, const ProgressSnapshot& snapshot)
 {

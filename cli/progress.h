@@ -4,7 +4,9 @@
 #include <optional>
 #include <string>
 
+#include "bench/benchmark_engine.h"
 #include "bench/benchmark_result.h"
+#include "bench/known_image.h"
 
 namespace tessaron {
 
@@ -18,6 +20,11 @@ struct ProgressSnapshot {
     // how far the run has come.
     std::optional<double> work_fraction;
 };
+
+// Where the engine's run stands: still preparing while its start time is
+// previous_start (the last run's), else its tiles and time so far, and its
+// work by known's tiles when its image is known.
+ProgressSnapshot engine_progress(const BenchmarkEngine& engine, std::int64_t previous_start, const KnownImage* known);
 
 // "single-core  123/2040 tiles   6.0 %  elapsed 0:12  left 3:08": the
 // percentage and the time left by work when it is known, else by tiles.

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "bench/benchmark_result.h"
+#include "bench/kind_share.h"
 #include "runs/machine_description.h"
 
 namespace tessaron {
@@ -138,6 +139,12 @@ void print_summary(std::ostream& out, const SystemInfo& info, const UsableProces
         out << run_line(run) << (repeated(run) ? "   (the median pass)" : "") << '\n';
         out << "             " << describe_check(reported.check, run.config)
             << (reported.check.outcome == Verification::wrong && standard_workload ? "; not recorded" : "") << '\n';
+        // Where a single worker landed decides its score on a processor of two kinds.
+        const std::string landed =
+            run.multi_core || !reported.kind_share ? std::string() : describe_kind_share(*reported.kind_share);
+        if (!landed.empty()) {
+            out << "             " << landed << '\n';
+        }
         if (repeated(run)) {
             print_series(out, run);
         }

@@ -20,6 +20,17 @@ std::optional<bool> read_verified(const nlohmann::json& value)
     return value.is_boolean() ? std::optional<bool>(value.get<bool>()) : std::nullopt;
 }
 
+nlohmann::json kind_share_value(const std::optional<KindShare>& share)
+{
+    if (!share) {
+        return nullptr;
+    }
+    return {{results_key::performance_tiles, share->performance},
+            {results_key::efficiency_tiles, share->efficiency},
+            {results_key::other_tiles, share->other},
+            {results_key::description, describe_kind_share(*share)}};
+}
+
 nlohmann::json thread_limit_value(const std::string& limit)
 {
     return limit.empty() ? nlohmann::json(nullptr) : nlohmann::json(limit);

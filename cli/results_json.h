@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "bench/image_check.h"
+#include "bench/kind_share.h"
 
 namespace tessaron::results_key {
 
@@ -103,6 +104,38 @@ inline constexpr char temperature_c[] = "temperature_c";
 // The listing of the history (--history --json).
 inline constexpr char path[] = "path";
 
+// Where a run's tiles ran on a processor of two kinds of core (each pass's,
+// and each run's and profile step's from its pass).
+inline constexpr char kind_share[] = "kind_share";
+inline constexpr char performance_tiles[] = "performance_tiles";
+inline constexpr char efficiency_tiles[] = "efficiency_tiles";
+inline constexpr char other_tiles[] = "other_tiles";
+inline constexpr char description[] = "description";
+
+// The document of a profile (--profile --json), beside version and machine.
+inline constexpr char profile[] = "profile";
+inline constexpr char work_ratio[] = "work_ratio";
+inline constexpr char limit[] = "limit";
+inline constexpr char steps[] = "steps";
+inline constexpr char label[] = "label";
+inline constexpr char placement[] = "placement";
+inline constexpr char spread_percent[] = "spread_percent";
+inline constexpr char speed_up[] = "speed_up";
+inline constexpr char efficiency[] = "efficiency";
+inline constexpr char busy_seconds[] = "busy_seconds";
+inline constexpr char busy_speed_up[] = "busy_speed_up";
+inline constexpr char busy_efficiency[] = "busy_efficiency";
+inline constexpr char thread_counts[] = "thread_counts";
+inline constexpr char smt[] = "smt";
+inline constexpr char one_per_core[] = "one_per_core";
+inline constexpr char all_threads[] = "all_threads";
+inline constexpr char gain_percent[] = "gain_percent";
+inline constexpr char kinds[] = "kinds";
+inline constexpr char kind[] = "kind";
+inline constexpr char one_thread_score[] = "one_thread_score";
+inline constexpr char all_threads_score[] = "all_threads_score";
+inline constexpr char csv[] = "csv";
+
 } // namespace tessaron::results_key
 
 namespace tessaron {
@@ -116,6 +149,11 @@ nlohmann::json optional_number(const std::optional<double>& value);
 nlohmann::json verified_value(const ImageCheck& check);
 // The same read back: none for null or anything but a boolean.
 std::optional<bool> read_verified(const nlohmann::json& value);
+
+// Where a run's tiles ran: {"performance_tiles": n, "efficiency_tiles": n,
+// "other_tiles": n, "description": "ran on performance cores"}, or null on
+// a processor of one kind.
+nlohmann::json kind_share_value(const std::optional<KindShare>& share);
 
 // What limits a run's workers: its name, or null for nothing.
 nlohmann::json thread_limit_value(const std::string& limit);

@@ -45,6 +45,7 @@ void print_json(std::ostream& out, const std::string& version, const SystemInfo&
                 {results_key::load_balance, pass.result.load_balance},
                 {results_key::clock_mhz, optional_number(pass.clock_mhz)},
                 {results_key::max_temperature_c, optional_number(pass.max_temperature_c)},
+                {results_key::kind_share, kind_share_value(pass.kind_share)},
             });
         }
         const SeriesSummary& s = run.summary;
@@ -63,6 +64,7 @@ void print_json(std::ostream& out, const std::string& version, const SystemInfo&
             {results_key::verified, verified_value(reported.check)},
             {results_key::wrong_tiles, reported.check.wrong_tiles},
             {results_key::recorded, run.recorded},
+            {results_key::kind_share, kind_share_value(reported.kind_share)},
             {results_key::passes, std::move(passes)},
             {results_key::summary,
              {

@@ -9,39 +9,16 @@
 #include "cli/progress.h"
 #include "cli/stop_signals.h"
 #include "cli/stop_wait.h"
+#include "platform/processors.h"
 
 namespace tessaron {
-namespace {
-
-std::int64_t steady_now_ns()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-ProgressSnapshot snapshot(const BenchmarkEngine& engine, std::int64_t previous_start, const KnownImage* known)
-{
-    ProgressSnapshot s;
-    const std::int64_t start = engine.start_time.load();
-    s.preparing = start == previous_start;
-    if (!s.preparing) {
-        s.tile_count = engine.tile_count.load();
-        s.tiles_done = engine.tiles_done.load();
-        s.elapsed_seconds = static_cast<double>(steady_now_ns() - start) * 1e-9;
-        if (known != nullptr) {
-            s.work_fraction = work_done_fraction(engine, *known);
-        }
-    }
-    return s;
-}
-
-} // namespace
 
 std::optional<RunReport> run_series(BenchmarkEngine& engine, ReadingsSampler& sampler, const BenchmarkConfig& config,
                                     bool multi_core, const SeriesPlan& plan, bool terminal,
                                     std::vector<std::uint8_t>& image)
 {
     Series series(config, multi_core, plan);
+    series.note_core_kinds(core_map());
     const std::string mode = multi_core ? "multi-core (" + std::to_string(config.thread_count) +
                                               (config.thread_count == 1 ? " thread)" : " threads)")
                                         : std::string("single-core");
@@ -74,7 +51,7 @@ std::optional<RunReport> run_series(BenchmarkEngine& engine, ReadingsSampler& sa
         case Series::Step::cut_short:
             if (display) {
                 const std::int32_t pass = series.pass_number() - (step == Series::Step::pass_finished ? 1 : 0);
-                display->update(label(pass), snapshot(engine, previous_start, known));
+                display->update(label(pass), engine_progress(engine, previous_start, known));
                 display->finish();
                 display.reset();
             }
@@ -92,7 +69,7 @@ std::optional<RunReport> run_series(BenchmarkEngine& engine, ReadingsSampler& sa
             print_message(stop_wait_message);
         }
         if (display) {
-            display->update(label(series.pass_number()), snapshot(engine, previous_start, known));
+            display->update(label(series.pass_number()), engine_progress(engine, previous_start, known));
         }
         // Ten polls a second at most: the processor belongs to the workers.
         std::this_thread::sleep_for(std::chrono::milliseconds(100));

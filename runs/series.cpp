@@ -163,9 +163,16 @@ void Series::take_sample(const ReadingsSample& sample, double passes)
     course_.push_back({sample.seconds - start_, passes, sample.readings});
 }
 
+RunExtras Series::pass_extras()
+{
+    RunExtras extras;
+    extras.placement = placement_;
+    return extras;
+}
+
 void Series::start_pass(BenchmarkEngine& engine, ReadingsSampler& sampler, double now)
 {
-    if (!run_.start(engine, report_.config)) {
+    if (!run_.start(engine, report_.config, pass_extras())) {
         cut_short_ = true;
         return;
     }
@@ -227,6 +234,8 @@ Series::Step Series::step(BenchmarkEngine& engine, ReadingsSampler& sampler, dou
     if (clock_samples_ > 0)
         pass.clock_mhz = clock_sum_ / clock_samples_;
     pass.max_temperature_c = hottest_;
+    if (core_kinds_ && core_kinds_->hybrid())
+        pass.kind_share = share_of_tiles(engine.tile_processors(), *core_kinds_);
     pass.start_date = pass_date_;
     pass.start_seconds = pass_start_;
     pass.end_seconds = now - start_;

@@ -11,11 +11,13 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/benchmark_engine.h"
 #include "bench/benchmark_result.h"
 #include "bench/image_check.h"
+#include "bench/kind_share.h"
 #include "bench/known_image.h"
 #include "bench/series_statistics.h"
 #include "history/result_history.h"
@@ -50,6 +52,9 @@ struct PassReport {
     // the machine; such a pass is left out of the sustained figure. No pass
     // is taken for disturbed until something measures it.
     bool disturbed = false;
+    // Where its tiles ran, by kind of core, on a processor of performance and
+    // efficiency cores; none on a processor of one kind, where there is nothing to say.
+    std::optional<KindShare> kind_share;
 };
 
 // What the sustained figure says of a series.
@@ -150,6 +155,19 @@ public:
     // ends the series cut short.
     void cancel(BenchmarkEngine& engine);
 
+    // Before its first step: worker i of every pass bound to placement[i]
+    // (RunExtras::placement), as a profile's bound steps are; without it, the
+    // workers are placed as a multi-core run's.
+    void place_workers(std::vector<std::vector<LogicalProcessor>> placement) { placement_ = std::move(placement); }
+    // Before its first step: on a processor of two kinds in map, each pass
+    // notes where its tiles ran (PassReport::kind_share).
+    void note_core_kinds(CoreMap map) { core_kinds_ = std::move(map); }
+    // What each pass starts with beside its configuration: the one place
+    // where a pass's RunExtras are made, so that whatever is read around the
+    // timed interval (into the series' own members, for the pass to take)
+    // applies to every kind of run made of series.
+    RunExtras pass_extras();
+
     bool going() const { return !done_ && !cut_short_; }
     bool done() const { return done_; }
     bool cut_short() const { return cut_short_; }
@@ -198,6 +216,8 @@ private:
     double clock_sum_ = 0.0;
     int clock_samples_ = 0;
     std::optional<double> hottest_;
+    std::vector<std::vector<LogicalProcessor>> placement_;
+    std::optional<CoreMap> core_kinds_;
 };
 
 } // namespace tessaron

@@ -1,15 +1,17 @@
 #include "runs/started_run.h"
 
+#include <utility>
+
 namespace tessaron {
 
-bool StartedRun::start(BenchmarkEngine& engine, const BenchmarkConfig& config)
+bool StartedRun::start(BenchmarkEngine& engine, const BenchmarkConfig& config, RunExtras extras)
 {
     if (engine.running.load())
         return false;
     // Cleared as start itself clears it, so that a configuration the engine
     // refuses cannot leave an older result to be taken as this one's.
     engine.result_ready.exchange(false);
-    engine.start(config);
+    engine.start(config, std::move(extras));
     pending_ = engine.running.load() || engine.result_ready.load();
     if (pending_)
         config_ = config;

@@ -20,10 +20,11 @@ struct TakenResult {
 
 class StartedRun {
 public:
-    // Starts config on engine; false, and nothing started, while the engine
-    // runs or for a configuration outside the engine's limits. A result
-    // waiting untaken from an earlier run is dropped.
-    bool start(BenchmarkEngine& engine, const BenchmarkConfig& config);
+    // Starts config on engine, with extras (its workers' placement, its
+    // hooks around the timed interval); false, and nothing started, while
+    // the engine runs or for a configuration outside the engine's limits. A
+    // result waiting untaken from an earlier run is dropped.
+    bool start(BenchmarkEngine& engine, const BenchmarkConfig& config, RunExtras extras = {});
 
     // Once the run started here has ended with a result (running clear,
     // result_ready set): that result and its configuration, with result_ready

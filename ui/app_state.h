@@ -12,6 +12,8 @@
 #include "bench/image_check.h"
 #include "history/result_history.h"
 #include "history/stability_log.h"
+#include "platform/processors.h"
+#include "runs/profile.h"
 #include "runs/readings_sampler.h"
 #include "runs/series.h"
 #include "runs/started_run.h"
@@ -25,8 +27,8 @@ namespace tessaron {
 
 // The longer tests of the benchmark panel's one control (long_test_panel.h,
 // where each kind has its row of names, options and start).
-enum class LongTestKind { stability, endurance };
-inline constexpr std::size_t long_test_kind_count = 2;
+enum class LongTestKind { stability, endurance, profile };
+inline constexpr std::size_t long_test_kind_count = 3;
 
 // The control's choices: its kind, and each kind's two options (its mode and
 // its length) as indices into that kind's lists.
@@ -56,6 +58,21 @@ struct EnduranceSeries {
     std::array<float, 4> laid_out{}; // x, y, width, height of the layout; 0 wide until laid out
 };
 
+// The window's processor profile, going or the last one: its chart and
+// table stay until another run starts.
+struct ProfileRun {
+    std::optional<Profile> profile;
+    std::string csv_path;            // where its steps were written, once done
+    std::string csv_problem;         // why they could not be
+    std::vector<std::uint8_t> image; // each finished pass's, as it was checked
+    // Its chart, rebuilt only when a step has finished, and laid out again
+    // only then or when its place changes: a frame only draws it.
+    Plot plot;
+    std::size_t plotted_steps = 0;
+    PlotLayout layout;
+    std::array<float, 4> laid_out{}; // x, y, width, height of the layout; 0 wide until laid out
+};
+
 // Everything the interface shows and changes. Members are destroyed in
 // reverse order: the history, then the engine (joining its run thread), then
 // the stability test's log and the readings' sampler, which that thread
@@ -67,6 +84,7 @@ struct AppState {
     BenchmarkEngine engine;
     StartedRun run; // the single- and multi-core runs, each taken with its configuration
     EnduranceSeries endurance;
+    ProfileRun profile;
     ResultHistory history;
     GraphicsState* graphics = nullptr; // absent when drawn headless
     std::int32_t single_score = 0;
@@ -77,6 +95,11 @@ struct AppState {
     ImageCheck multi_check;
     // The tiles of the last finished run whose image was wrong, outlined on the preview.
     std::vector<Tile> wrong_tiles;
+    // The machine's cores and their kinds, read once; and, on a processor of
+    // two kinds, where the last single-core run's tiles ran ("ran on
+    // performance cores"), empty otherwise.
+    CoreMap cores = core_map();
+    std::string single_landed;
     bool run_both_active = false;
     bool run_both_single_done = false;
     LongTestChoice long_test;

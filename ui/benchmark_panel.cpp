@@ -5,12 +5,14 @@
 
 #include <imgui.h>
 
+#include "bench/kind_share.h"
 #include "bench/standard_workload.h"
 #include "platform/processors.h"
 #include "runs/finished_run.h"
 #include "ui/endurance_panel.h"
 #include "ui/long_test_panel.h"
 #include "ui/panels.h"
+#include "ui/profile_panel.h"
 #include "ui/render_preview.h"
 #include "ui/theme.h"
 
@@ -23,6 +25,9 @@ bool start_run(AppState& state, std::int32_t thread_count)
     const BenchmarkConfig config = standard_config(thread_count);
     state.wrong_tiles.clear();
     state.endurance = {};
+    state.profile = {};
+    if (thread_count == 1)
+        state.single_landed.clear();
     if (state.graphics != nullptr)
         create_preview_texture(*state.graphics, config.width, config.height);
     return state.run.start(state.engine, config);
@@ -34,6 +39,11 @@ FinishedRun record_result(AppState& state, const TakenResult& taken)
     const BenchmarkConfig& config = taken.config;
     std::vector<std::uint8_t> image;
     ImageCheck check = check_finished_image(state.engine, config, image);
+    // Where a single worker landed decides its score on a processor of two kinds.
+    if (result.threads == 1)
+        state.single_landed = state.cores.hybrid()
+                                  ? describe_kind_share(share_of_tiles(state.engine.tile_processors(), state.cores))
+                                  : std::string();
     if (check.outcome == Verification::wrong) {
         const std::vector<Tile> tiles = make_tiles(config.width, config.height, config.tile_size);
         for (const std::int32_t index : check.wrong_tiles)
@@ -50,6 +60,8 @@ bool take_finished_run(AppState& state)
     BenchmarkEngine& engine = state.engine;
     if (endurance_series_going(state))
         return step_endurance_series(state);
+    if (profile_going(state))
+        return step_profile(state);
     // The stability test's log takes its readings from the sampler.
     if (engine.running.load() && engine.stability_run())
         state.sampler.sample_if_due(steady_seconds());

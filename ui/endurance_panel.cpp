@@ -101,6 +101,8 @@ bool start_endurance_series(AppState& state, bool multi_core, SeriesPlan plan)
     if (state.engine.running.load())
         return false;
     state.endurance = {};
+    state.profile = {};
+    state.single_landed.clear();
     state.endurance.series.emplace(standard_config(multi_core ? usable_thread_count() : 1), multi_core, plan);
     state.wrong_tiles.clear();
     return step_endurance_series(state);

@@ -5,6 +5,7 @@
 
 #include "ui/endurance_panel.h"
 #include "ui/panels.h"
+#include "ui/profile_panel.h"
 #include "ui/render_preview.h"
 #include "ui/stability_panel.h"
 #include "ui/theme.h"
@@ -28,6 +29,16 @@ constexpr LongTestKindRow kinds[] = {
      series_mode_names, series_length_names, start_endurance_series,
      [](const AppState& state) { return state.endurance.series.has_value(); }, draw_series_course,
      preview_share_with_course},
+    {LongTestKind::profile, "Processor profile", "  Processor Profile  ",
+     "Renders the profile's image at 1, 2, 4, ... threads up to all of\n"
+     "them, each worker bound to its processor, one per core first (all\n"
+     "threads unbound, as the multi-core run): how the multi-core score\n"
+     "is built, the gain of SMT and each kind of core's scores. Every\n"
+     "image is verified; nothing is recorded, the steps go as CSV beside\n"
+     "history.json.",
+     profile_mode_names, profile_length_names, start_profile,
+     [](const AppState& state) { return state.profile.profile.has_value(); }, draw_profile_findings,
+     preview_share_with_course},
 };
 
 static_assert(std::size(kinds) == long_test_kind_count, "a row for every kind");
@@ -40,12 +51,14 @@ void choose(const char* id, int& index, std::span<const char* const> names, floa
     ImGui::Combo(id, &index, names.data(), static_cast<int>(names.size()));
 }
 
-// Cancels whatever runs: a series stops after no other pass, a run-both
-// sequence after no multi-core run.
+// Cancels whatever runs: a series or a profile stops after no other pass, a
+// run-both sequence after no multi-core run.
 void cancel_runs(AppState& state)
 {
     if (endurance_series_going(state))
         state.endurance.series->cancel(state.engine);
+    if (profile_going(state))
+        state.profile.profile->cancel(state.engine);
     state.engine.cancel();
     state.run_both_active = false;
 }

@@ -17,6 +17,7 @@ void draw_render_preview(AppState& state);                       // render_previ
 void draw_progress(AppState& state, ImFont* mono_font);          // render_preview.cpp
 void draw_long_test_findings(AppState& state);                   // long_test_panel.cpp
 void draw_series_course(AppState& state);                        // endurance_panel.cpp
+void draw_profile_findings(AppState& state);                     // profile_panel.cpp
 void draw_history_table(AppState& state);                        // history_panel.cpp
 void draw_score_chart(AppState& state);                          // score_chart.cpp
 

@@ -186,7 +186,8 @@ std::string plot_figures(const Plot& plot, double x)
                 if (line.style == PlotLine::Style::level)
                     break;
             }
-            if (found != nullptr)
+            // A line without a name (dots that mark another line's points) gives no figure.
+            if (found != nullptr && !line.name.empty())
                 text += "\n" + line.name + " " + fixed(found->y, panel.decimals) + panel.unit;
         }
     }

@@ -27,7 +27,7 @@ struct PlotLine {
     };
     Style style = Style::line;
     ImU32 colour = 0;
-    std::string name; // as the figures at a point name it: "throughput"
+    std::string name; // as the figures at a point name it: "throughput"; none, no figure
     std::vector<PlotPoint> points;
 };
 

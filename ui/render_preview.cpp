@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include <imgui.h>
 
@@ -12,6 +13,7 @@
 #include "ui/endurance_panel.h"
 #include "ui/long_test_panel.h"
 #include "ui/panels.h"
+#include "ui/profile_panel.h"
 #include "ui/stability_panel.h"
 #include "ui/theme.h"
 
@@ -187,9 +189,15 @@ void draw_progress(AppState& state, ImFont* mono_font)
         fraction = running && duration > 0.0 ? static_cast<float>(std::min(1.0, elapsed / duration)) : 1.0f;
     } else if (running && endurance_series_going(state)) {
         std::snprintf(line, sizeof line, "%s", series_progress_line(state).c_str());
+    } else if (running && profile_going(state)) {
+        std::snprintf(line, sizeof line, "%s", profile_progress_line(state).c_str());
     } else {
         std::snprintf(line, sizeof line, "%d / %d tiles  |  %.1f%%  |  %.1fs", tiles_done, tile_count,
                       static_cast<double>(fraction * 100.0f), elapsed);
+        // A single-core run says which kind of core it ran on, where there are two.
+        if (!running && engine.result.threads == 1 && !state.single_landed.empty())
+            std::snprintf(line + std::strlen(line), sizeof line - std::strlen(line), "  |  %s",
+                          state.single_landed.c_str());
     }
 
     if (running || fraction > 0.0f) {

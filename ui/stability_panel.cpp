@@ -113,6 +113,8 @@ bool start_stability_test(AppState& state)
                                              usable, state.sampler);
     state.sampler.sample(steady_seconds());
     state.endurance = {};
+    state.profile = {};
+    state.single_landed.clear();
     state.wrong_tiles.clear();
     if (state.graphics != nullptr)
         create_preview_texture(*state.graphics, workload.width, workload.height);

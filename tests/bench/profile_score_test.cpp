@@ -39,6 +39,20 @@ TEST(ProfileScore, EachImagesWorkIsItsShareOfTheStandardsSamples)
     EXPECT_EQ(profile_work_ratio(), work_ratio(known(1920, 1080, 8, 50), standard));
 }
 
+// The workloads are the caller's: a test build profiles its own standard
+// workload, on its own scale; a recorded workload without a table (a
+// measurement build's) leaves the shipped standard's scale, and a profiled
+// one without a table scores nothing rather than failing.
+TEST(ProfileScore, TheRatioIsOfTheCallersWorkloads)
+{
+    const KnownImage& standard = known(1920, 1080, 128, 50);
+    const Workload unknown{1000, 500, 3, 50};
+    EXPECT_EQ(profile_work_ratio(test_workload, test_workload), 1.0);
+    EXPECT_EQ(profile_work_ratio(profile_workload, unknown), work_ratio(known(1920, 1080, 8, 50), standard));
+    EXPECT_EQ(profile_work_ratio(unknown, standard_workload), 0.0);
+    EXPECT_DOUBLE_EQ(profile_score(2.0, 1.0), 60000.0);
+}
+
 // A profile step that goes at the pace of a standard run (the same rays a
 // second) scores that run's score, whatever the pace.
 TEST(ProfileScore, AtTheStandardsPaceTheStandardsScore)

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <iterator>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -760,6 +761,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadArguments{{"--stability", "1", "--tile-work", "@WORK@/x.work"}, "--tile-work"},
         BadArguments{{"--stability", "1", "--verify", "@WORK@/existing.rgba"}, "--verify"},
         BadArguments{{"--stability", "1", "--size", "96x54"}, "image is known"},
+        BadArguments{{"--profile", "--mode", "multi"}, "--mode"},
+        BadArguments{{"--profile", "--threads", "4"}, "--threads"}, BadArguments{{"--profile", "--quick"}, "--quick"},
+        BadArguments{{"--profile", "--spp", "2"}, "--spp"}, BadArguments{{"--profile", "--repeat", "2"}, "--repeat"},
+        BadArguments{{"--profile", "--stability", "1"}, "--stability"},
+        BadArguments{{"--profile", "--png", "@WORK@/x.png"}, "--png"},
+        BadArguments{{"--profile", "--csv", "@WORK@/missing/steps.csv"}, "missing/steps.csv"},
         BadArguments{{"--verify", ""}, "--verify needs a file name"},
         BadArguments{{"--png", ""}, "--png needs a file name"},
         BadArguments{{"--rgba", ""}, "--rgba needs a file name"},
@@ -780,9 +787,9 @@ TEST_F(CliRun, HelpAndVersionSucceed)
     const Finished help = run(cli, {"--help"});
     EXPECT_EQ(help.exit_code, 0);
     EXPECT_NE(help.out.find("3 an image was wrong"), std::string::npos) << help.out;
-    for (const char* option :
-         {"--mode", "--threads", "--size", "--spp", "--depth", "--quick", "--png", "--rgba", "--json", "--no-record",
-          "--history", "--version", "--verify", "--tile-work", "--repeat", "--duration", "--stability", "--per-core"}) {
+    for (const char* option : {"--mode", "--threads", "--size", "--spp", "--depth", "--quick", "--png", "--rgba",
+                               "--json", "--no-record", "--history", "--version", "--verify", "--tile-work", "--repeat",
+                               "--duration", "--stability", "--per-core", "--profile"}) {
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     }
     const Finished version = run(cli, {"--version"});
@@ -886,6 +893,109 @@ TEST_F(CliRun, TheStabilityTestNamesTheFaultyProcessorAndRecordsNothing)
             EXPECT_TRUE(nothing_recorded());
         }
     }
+}
+
+// The processor's profile of the test builds' small workload: every step of
+// the plan on its threads and placement, each image verified, its figures
+// present, its steps as CSV where asked, nothing recorded. No figure's value
+// is asserted: the machine is shared.
+TEST_F(CliRun, AProfileRunsEveryStepOnItsPlacementVerifiedAndRecordsNothing)
+{
+    const std::vector<int> processors = usable_processors();
+    const auto all = static_cast<int>(processors.size());
+    const json document = run_json(test_workload_cli, {"--profile", "--csv", "steps.csv"});
+    const json& profile = document["profile"];
+    EXPECT_EQ(profile["workload"], json({{"width", 192}, {"height", 108}, {"spp", 1}, {"depth", 4}}))
+        << "the test build's own workload";
+    EXPECT_EQ(profile["work_ratio"], 1.0);
+    const json& steps = profile["steps"];
+    ASSERT_TRUE(steps.is_array());
+    ASSERT_GE(steps.size(), profile["thread_counts"].size());
+
+    // 1, 2, 4, ... threads below all of them, one worker per processor; all of them unbound.
+    std::vector<int> expected;
+    for (int threads = 1; threads < all; threads *= 2) {
+        expected.push_back(threads);
+    }
+    expected.push_back(all);
+    std::vector<int> threads;
+    for (const json& index : profile["thread_counts"]) {
+        const json& step = steps.at(index.get<std::size_t>());
+        threads.push_back(step["threads"].get<int>());
+        const bool last = threads.size() == expected.size();
+        EXPECT_EQ(step["bound"], !last) << step["label"];
+        EXPECT_EQ(step["passes"].size(), threads.size() == 1 || last ? 2u : 1u) << step["label"];
+    }
+    EXPECT_EQ(threads, expected);
+    for (const json& step : steps) {
+        SCOPED_TRACE(step["label"].get<std::string>());
+        EXPECT_EQ(step["verified"], true);
+        for (const json& pass : step["passes"]) {
+            EXPECT_EQ(pass["verified"], true);
+            EXPECT_TRUE(is_sha256_hex(pass["image_sha256"].get<std::string>()));
+        }
+        const std::vector<int> placed = step["processors"].get<std::vector<int>>();
+        if (step["bound"] == true) {
+            EXPECT_EQ(static_cast<int>(placed.size()), step["threads"].get<int>());
+            EXPECT_EQ(std::set<int>(placed.begin(), placed.end()).size(), placed.size()) << "one worker each";
+            for (const int processor : placed) {
+                EXPECT_NE(std::find(processors.begin(), processors.end(), processor), processors.end()) << processor;
+            }
+        } else {
+            EXPECT_TRUE(placed.empty());
+            EXPECT_EQ(step["placement"], "unbound, as in the multi-core run");
+        }
+        for (const char* figure : {"score", "speed_up", "efficiency", "busy_speed_up", "busy_efficiency"}) {
+            EXPECT_TRUE(step[figure].is_number()) << figure;
+        }
+        EXPECT_NEAR(step["efficiency"].get<double>(), step["speed_up"].get<double>() / step["threads"].get<int>(),
+                    1e-9);
+        EXPECT_EQ(step["spread_percent"].is_number(), step["passes"].size() == 2u);
+        EXPECT_TRUE(step["kind_share"].is_null()) << "one kind of core, or a bound step";
+    }
+    EXPECT_EQ(steps[0]["speed_up"], 1.0);
+    EXPECT_EQ(lines_of(read_file(work() / "steps.csv")).size(), steps.size() + 1);
+    EXPECT_TRUE(document["csv"].is_string());
+    EXPECT_TRUE(nothing_recorded());
+
+    const Finished text = run(test_workload_cli, {"--profile"});
+    EXPECT_EQ(text.exit_code, 0) << text.err;
+    for (const std::string& said :
+         {std::string("Threads  Score"), std::string("every image verified; nothing is recorded"),
+          "all " + std::to_string(all) + " threads: unbound, as in the multi-core run", std::string("Busy ")}) {
+        EXPECT_NE(text.out.find(said), std::string::npos) << said << " in\n" << text.out;
+    }
+    EXPECT_NE(text.err.find("profile, step 1 of "), std::string::npos) << text.err;
+    EXPECT_TRUE(nothing_recorded());
+
+    // A wrong image is no figure: every step says so, and the exit status.
+    const Finished wrong = run(test_workload_cli, {"--profile", "--json"}, {"TESSARON_TEST_WRONG_TILES=3"});
+    EXPECT_EQ(wrong.exit_code, 3) << wrong.err;
+    EXPECT_NE(wrong.err.find("of the profile rendered a wrong image"), std::string::npos) << wrong.err;
+    for (const json& step : json::parse(wrong.out)["profile"]["steps"]) {
+        EXPECT_EQ(step["verified"], false) << step["label"];
+    }
+    EXPECT_TRUE(nothing_recorded());
+}
+
+// A stop ends a profile in its step: nothing reported, written or recorded.
+TEST_F(CliRun, AProfileStoppedSaysSoAndLeavesNothing)
+{
+    const StopRequests stop_requests;
+    ASSERT_TRUE(stop_requests.ready());
+    // The shipped profile workload: its first step takes minutes.
+    Process process = start(cli, {"--profile", "--csv", "steps.csv"}, {}, true);
+    wait_for_stderr(process, "profile, step 1 of ");
+    wait_for_stderr(process, " tiles ");
+    ASSERT_TRUE(process.request_stop(Stop::interrupt));
+    const Finished finished = process.wait();
+    EXPECT_EQ(finished.exit_code, 130) << finished.err;
+    EXPECT_EQ(finished.out, "");
+    EXPECT_NE(finished.err.find("interrupted, the profile was cut short: nothing is reported"), std::string::npos)
+        << finished.err;
+    EXPECT_EQ(finished.err.find("step 2 of "), std::string::npos) << finished.err;
+    EXPECT_TRUE(fs::is_empty(work()));
+    EXPECT_TRUE(nothing_recorded());
 }
 
 TEST_F(CliRun, ASeriesCutShortRecordsNothing)

@@ -19,6 +19,7 @@
 #include "ui/endurance_panel.h"
 #include "ui/fonts.h"
 #include "ui/main_window.h"
+#include "ui/profile_panel.h"
 #include "ui/stability_panel.h"
 #include "ui/theme.h"
 
@@ -258,7 +259,7 @@ TEST_F(HeadlessInterface, TheLeftColumnFitsWithoutScrollingWhateverTheLongerTest
         return done();
     };
 
-    for (const LongTestKind kind : {LongTestKind::stability, LongTestKind::endurance}) {
+    for (const LongTestKind kind : {LongTestKind::stability, LongTestKind::endurance, LongTestKind::profile}) {
         state_->long_test.kind = kind;
         EXPECT_EQ(scroll_range(), 0.0f) << "idle";
     }
@@ -271,6 +272,17 @@ TEST_F(HeadlessInterface, TheLeftColumnFitsWithoutScrollingWhateverTheLongerTest
         return !state_->engine.running.load();
     }));
     EXPECT_EQ(scroll_range(), 0.0f) << "after a series";
+
+    // A profile's chart, table and summary fit under the progress line too.
+    state_->long_test.kind = LongTestKind::profile;
+    ASSERT_TRUE(start_profile(*state_));
+    EXPECT_EQ(scroll_range(), 0.0f) << "during a profile";
+    ASSERT_TRUE(wait([this] {
+        frame();
+        return !profile_going(*state_) && !state_->engine.running.load();
+    }));
+    EXPECT_EQ(scroll_range(), 0.0f) << "after a profile";
+    EXPECT_EQ(child("##center")->ScrollMax.y, 0.0f) << "the profile's findings in the centre";
 
     state_->long_test.kind = LongTestKind::stability;
     state_->long_test.length_of(LongTestKind::stability) = 3; // until stopped

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -61,6 +62,49 @@ TEST_F(CliRun, TheMultiCoreRunUsesTheProcessorsItMayAndSaysWhy)
           std::string("Workers      3 workers share 1 usable processor\n"), std::string("3 threads   load balance ")}) {
         EXPECT_NE(pinned_text.out.find(text), std::string::npos) << text << " missing in\n" << pinned_text.out;
     }
+}
+
+// Under an affinity of three processors, as under taskset -c, the profile
+// keeps within them and says so.
+TEST_F(CliRun, TheProfileKeepsWithinTheAffinityAndSaysSo)
+{
+    const std::vector<int> permitted = usable_processors();
+    if (permitted.size() < 4) {
+        GTEST_SKIP() << "needs four processors, to leave one out";
+    }
+    const std::vector<int> three(permitted.end() - 3, permitted.end());
+    cpu_set_t some;
+    CPU_ZERO(&some);
+    for (const int cpu : three) {
+        CPU_SET(cpu, &some);
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof some, &some), 0);
+    const Finished finished = run(test_workload_cli, {"--profile", "--json"});
+    const Finished text = run(test_workload_cli, {"--profile"});
+    cpu_set_t all;
+    CPU_ZERO(&all);
+    for (const int cpu : permitted) {
+        CPU_SET(cpu, &all);
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+
+    ASSERT_EQ(finished.exit_code, 0) << finished.err;
+    const json profile = json::parse(finished.out)["profile"];
+    EXPECT_NE(profile["limit"].get<std::string>().find("3 of "), std::string::npos) << profile["limit"];
+    for (const json& step : profile["steps"]) {
+        EXPECT_LE(step["threads"].get<int>(), 3);
+        for (const int processor : step["processors"].get<std::vector<int>>()) {
+            EXPECT_NE(std::find(three.begin(), three.end(), processor), three.end()) << processor;
+        }
+    }
+    std::vector<int> threads;
+    for (const json& index : profile["thread_counts"]) {
+        threads.push_back(profile["steps"].at(index.get<std::size_t>())["threads"].get<int>());
+    }
+    EXPECT_EQ(threads, (std::vector<int>{1, 2, 3}));
+    ASSERT_EQ(text.exit_code, 0) << text.err;
+    EXPECT_NE(text.out.find("Within       3 of "), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("processor affinity of this process: no step uses more"), std::string::npos) << text.out;
 }
 
 // The Windows console's counterpart runs as a script (windows/console_progress_test.sh).
