@@ -165,7 +165,10 @@ void Series::take_sample(const ReadingsSample& sample, double passes)
 
 void Series::start_pass(BenchmarkEngine& engine, ReadingsSampler& sampler, double now)
 {
-    if (!run_.start(engine, report_.config)) {
+    // Sampled before the engine starts, so that the idle power ends where the pass begins.
+    pass_idle_watts_ = sampler.run_begins(now);
+    if (!run_.start(engine, report_.config, {sampler.energy()})) {
+        sampler.run_ended(now);
         cut_short_ = true;
         return;
     }
@@ -174,7 +177,6 @@ void Series::start_pass(BenchmarkEngine& engine, ReadingsSampler& sampler, doubl
     clock_sum_ = 0.0;
     clock_samples_ = 0;
     hottest_.reset();
-    sampler.sample(now);
     take_sample(sampler.last(), static_cast<double>(report_.passes.size()));
     samples_seen_ = sampler.samples_taken();
 }
@@ -212,15 +214,17 @@ Series::Step Series::step(BenchmarkEngine& engine, ReadingsSampler& sampler, dou
         return Step::waiting;
     }
     const std::optional<TakenResult> taken = run_.take(engine);
+    sampler.run_ended(now);
     if (!taken || cancelled_) {
         // Ended without a result, or a result that a cancel came too late for.
         cut_short_ = true;
         return Step::cut_short;
     }
-    sampler.sample(now);
     take_sample(sampler.last(), static_cast<double>(report_.passes.size() + 1));
     PassReport pass;
     pass.result = taken->result;
+    pass.energy = edges_energy(taken->edges, taken->result, sampler.energy()->meter());
+    pass.idle_watts = pass_idle_watts_;
     // Outside the timed interval: the score stands only if the work was right.
     pass.check = check_finished_image(engine, taken->config, image);
     pass.image_sha256 = sha256_hex(image);

@@ -22,6 +22,7 @@
 #include "runs/finished_run.h"
 #include "runs/readings_sampler.h"
 #include "runs/started_run.h"
+#include "sysinfo/pass_energy.h"
 
 namespace tessaron {
 
@@ -50,6 +51,11 @@ struct PassReport {
     // the machine; such a pass is left out of the sustained figure. No pass
     // is taken for disturbed until something measures it.
     bool disturbed = false;
+    // The energy over the pass's timed interval, or why there is none.
+    PassEnergyResult energy = EnergyUnavailable{std::string(no_energy_counter)};
+    // The packages' power just before the pass, where the sampler has it:
+    // before a series' first pass, not between passes.
+    std::optional<double> idle_watts;
 };
 
 // What the sustained figure says of a series.
@@ -90,6 +96,8 @@ struct RunReport {
 
     void summarise();
     const PassReport& reported() const { return passes[median]; }
+    // The packages' power just before the run: its first pass's.
+    std::optional<double> idle_watts() const { return passes.empty() ? std::nullopt : passes.front().idle_watts; }
 };
 
 // Appends the median pass's entry to history unless its image was wrong,
@@ -198,6 +206,7 @@ private:
     double clock_sum_ = 0.0;
     int clock_samples_ = 0;
     std::optional<double> hottest_;
+    std::optional<double> pass_idle_watts_;
 };
 
 } // namespace tessaron

@@ -968,7 +968,8 @@ TEST_F(CliRun, ASeriesKeepsItsPassesAsCsvBesideTheHistoryAndWhereAsked)
         return files;
     };
     const std::string header =
-        "start,mode,threads,score,time_seconds,verified,load_balance,clock_mhz,max_temperature_c";
+        "start,mode,threads,score,time_seconds,verified,load_balance,clock_mhz,max_temperature_c,energy_joules,"
+        "average_watts,points_per_watt";
 
     const Finished recorded =
         run(test_workload_cli, {"--mode", "multi", "--threads", "2", "--repeat", "3", "--csv", "passes.csv"});
