@@ -45,6 +45,9 @@ void print_json(std::ostream& out, const std::string& version, const SystemInfo&
                 {results_key::load_balance, pass.result.load_balance},
                 {results_key::clock_mhz, optional_number(pass.clock_mhz)},
                 {results_key::max_temperature_c, optional_number(pass.max_temperature_c)},
+                {results_key::energy, energy_value(pass.energy)},
+                {results_key::energy_unavailable, energy_unavailable_value(pass.energy)},
+                {results_key::idle_watts, optional_number(pass.idle_watts)},
             });
         }
         const SeriesSummary& s = run.summary;
@@ -63,6 +66,9 @@ void print_json(std::ostream& out, const std::string& version, const SystemInfo&
             {results_key::verified, verified_value(reported.check)},
             {results_key::wrong_tiles, reported.check.wrong_tiles},
             {results_key::recorded, run.recorded},
+            {results_key::energy, energy_value(reported.energy)},
+            {results_key::energy_unavailable, energy_unavailable_value(reported.energy)},
+            {results_key::idle_watts, optional_number(run.idle_watts())},
             {results_key::passes, std::move(passes)},
             {results_key::summary,
              {
