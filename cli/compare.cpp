@@ -33,6 +33,10 @@ json optional_json(const std::optional<std::string>& text) { return text ? json(
 
 json verified_json(const std::optional<bool>& verified) { return verified ? json(*verified) : json(nullptr); }
 
+std::string points_per_watt_text(const std::optional<double>& points) { return points ? fixed(*points, 1) : "-"; }
+
+json points_per_watt_json(const std::optional<double>& points) { return points ? json(*points) : json(nullptr); }
+
 // Why a run is not ranked; empty when it is.
 std::string unranked_reason(const ComparedRun& run)
 {
@@ -92,13 +96,13 @@ void print_ranking(std::ostream& out, const char* title, const std::vector<Ranke
     for (const RankedMachine& m : ranking) {
         const ComparedRun& run = m.best;
         rows.push_back({std::to_string(m.rank), cell(run.machine), cell(run.cpu), std::to_string(run.threads),
-                        std::to_string(run.score), fixed(run.time_seconds, 2), verified_text(run.verified),
-                        cell(run.date), cell(run.thread_limit), cell(run.version), std::to_string(m.runs),
-                        spread_text(m)});
+                        std::to_string(run.score), fixed(run.time_seconds, 2),
+                        points_per_watt_text(run.points_per_watt), verified_text(run.verified), cell(run.date),
+                        cell(run.thread_limit), cell(run.version), std::to_string(m.runs), spread_text(m)});
     }
     print_table(out,
-                {"Rank", "Machine", "Processor", "Threads", "Score", "Time (s)", "Verified", "Date", "Limit", "Version",
-                 "Runs", "Spread"},
+                {"Rank", "Machine", "Processor", "Threads", "Score", "Time (s)", "Points/W", "Verified", "Date",
+                 "Limit", "Version", "Runs", "Spread"},
                 rows);
 }
 
@@ -114,6 +118,7 @@ json ranking_json(const std::vector<RankedMachine>& ranking)
             {"threads", run.threads},
             {"score", run.score},
             {"time_seconds", run.time_seconds},
+            {"points_per_watt", points_per_watt_json(run.points_per_watt)},
             {"verified", verified_json(run.verified)},
             {"date", run.date},
             {"thread_limit", optional_json(run.thread_limit)},
@@ -216,24 +221,28 @@ void print_comparison_json(std::ostream& out, const Comparison& comparison)
 
 void print_comparison_csv(std::ostream& out, const Comparison& comparison)
 {
-    csv_line(out, {"mode", "rank", "machine", "cpu", "threads", "score", "time_seconds", "verified", "date",
-                   "thread_limit", "version", "runs", "lowest_score", "spread_percent", "file", "not_ranked_because"});
+    csv_line(out, {"mode", "rank", "machine", "cpu", "threads", "score", "time_seconds", "points_per_watt", "verified",
+                   "date", "thread_limit", "version", "runs", "lowest_score", "spread_percent", "file",
+                   "not_ranked_because"});
     const auto verified = [](const std::optional<bool>& v) { return !v ? "" : *v ? "true" : "false"; };
+    const auto points = [](const std::optional<double>& p) { return p ? fixed(*p, 3) : std::string(); };
     for (const auto& [mode, ranking] :
          {std::pair{"single", &comparison.single}, std::pair{"multi", &comparison.multi}}) {
         for (const RankedMachine& m : *ranking) {
             const ComparedRun& run = m.best;
             csv_line(out, {mode, std::to_string(m.rank), run.machine, run.cpu, std::to_string(run.threads),
-                           std::to_string(run.score), shortest(run.time_seconds), verified(run.verified), run.date,
-                           run.thread_limit.value_or(""), run.version.value_or(""), std::to_string(m.runs),
-                           std::to_string(m.lowest_score), fixed(m.spread_percent, 2), run.file, ""});
+                           std::to_string(run.score), shortest(run.time_seconds), points(run.points_per_watt),
+                           verified(run.verified), run.date, run.thread_limit.value_or(""), run.version.value_or(""),
+                           std::to_string(m.runs), std::to_string(m.lowest_score), fixed(m.spread_percent, 2), run.file,
+                           ""});
         }
     }
     for (const UnrankedRun& u : comparison.unranked) {
         const ComparedRun& run = u.run;
         csv_line(out, {run.type, "", run.machine, run.cpu, std::to_string(run.threads), std::to_string(run.score),
-                       shortest(run.time_seconds), verified(run.verified), run.date, run.thread_limit.value_or(""),
-                       run.version.value_or(""), "1", std::to_string(run.score), "", run.file, u.reason});
+                       shortest(run.time_seconds), points(run.points_per_watt), verified(run.verified), run.date,
+                       run.thread_limit.value_or(""), run.version.value_or(""), "1", std::to_string(run.score), "",
+                       run.file, u.reason});
     }
 }
 

@@ -181,7 +181,7 @@ int stability(const CliOptions& options)
     StabilityPlan plan =
         plan_stability_test(mode, options.stability_minutes * 60.0, workload, *known, usable, options.threads);
 
-    ReadingsSampler sampler; // before the engine: the test's run thread reads it
+    ReadingsSampler sampler(read_live_readings, open_run_energy()); // before the engine: its run thread reads it
     BenchmarkEngine engine;
     const StabilityOutcome outcome =
         run_stability_test(engine, std::move(plan), info, usable, sampler, stderr_is_terminal());
@@ -294,8 +294,10 @@ int run(const CliOptions& options)
     const bool terminal = stderr_is_terminal();
     const SeriesPlan plan{options.repeat, options.duration_minutes * 60.0};
     const std::string start_date = format_local_date(std::chrono::system_clock::now());
-    ReadingsSampler sampler;
+    // Before the engine, whose run thread reads its energy counters.
+    ReadingsSampler sampler(read_live_readings, open_run_energy());
     BenchmarkEngine engine;
+    sample_idle_power(sampler);
     std::vector<RunReport> runs;
     std::vector<std::uint8_t> image;
     std::vector<std::uint64_t> tile_rays;

@@ -5,6 +5,7 @@
 
 #include "bench/benchmark_result.h"
 #include "bench/kind_share.h"
+#include "runs/energy_text.h"
 #include "runs/machine_description.h"
 
 namespace tessaron {
@@ -32,17 +33,19 @@ std::string run_line(const RunReport& run)
 // The passes of a series as a table, then their summary.
 void print_series(std::ostream& out, const RunReport& run)
 {
-    out << "             Pass  Score     Time (s)  Image      Balance  Clock (MHz)  Max temp (C)\n";
+    out << "             Pass  Score     Time (s)  Image      Balance  Clock (MHz)  Max temp (C)  Power (W)\n";
     for (std::size_t i = 0; i < run.passes.size(); ++i) {
         const PassReport& pass = run.passes[i];
         const char* image = pass.check.outcome == Verification::verified ? "verified"
                             : pass.check.outcome == Verification::wrong  ? "WRONG"
                                                                          : "-";
         char line[200];
-        std::snprintf(line, sizeof line, "             %4zu  %-8d %9.2f  %-9s  %7s  %11s  %12s%s", i + 1,
+        const auto* energy = std::get_if<PassEnergy>(&pass.energy);
+        const std::string watts = energy != nullptr ? fixed(energy->average_watts, 1) : std::string("-");
+        std::snprintf(line, sizeof line, "             %4zu  %-8d %9.2f  %-9s  %7s  %11s  %12s  %9s%s", i + 1,
                       pass.result.score, pass.result.time_seconds, image, percent(pass.result.load_balance).c_str(),
                       optional_text(pass.clock_mhz, 0).c_str(), optional_text(pass.max_temperature_c, 1).c_str(),
-                      i == run.median ? "  median" : "");
+                      watts.c_str(), i == run.median ? "  median" : "");
         out << line << '\n';
     }
     const SeriesSummary& s = run.summary;
@@ -144,6 +147,10 @@ void print_summary(std::ostream& out, const SystemInfo& info, const UsableProces
             run.multi_core || !reported.kind_share ? std::string() : describe_kind_share(*reported.kind_share);
         if (!landed.empty()) {
             out << "             " << landed << '\n';
+        }
+        out << "Energy       " << energy_text(reported.energy) << '\n';
+        if (const std::string idle = idle_power_text(run.idle_watts()); !idle.empty()) {
+            out << "             " << idle << '\n';
         }
         if (repeated(run)) {
             print_series(out, run);

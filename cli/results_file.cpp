@@ -185,6 +185,7 @@ ResultsFile from_runner_json(const json& document, const ResultsFileArgument& ar
         }
         run.time_seconds = time->get<double>();
         run.date = text_member(item, results_key::date);
+        run.points_per_watt = read_points_per_watt(item);
         if (const auto it = item.find(results_key::verified); it != item.end()) {
             run.verified = read_verified(*it);
         }

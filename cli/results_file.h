@@ -31,6 +31,9 @@ struct ComparedRun {
     // when the file does not say.
     std::optional<std::string> thread_limit;
     std::optional<std::string> version; // of the program that made the file, when it says
+    // Its score over its average power, where the file has it (a runner's
+    // JSON on a machine with an energy counter; never a history).
+    std::optional<double> points_per_watt;
 };
 
 // Larger files are refused unread: a history of 50 000 runs, or a series of

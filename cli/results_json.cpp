@@ -1,5 +1,7 @@
 #include "cli/results_json.h"
 
+#include <cmath>
+
 namespace tessaron {
 
 nlohmann::json optional_number(const std::optional<double>& value)
@@ -46,6 +48,41 @@ std::optional<std::string> read_thread_limit(const nlohmann::json& machine)
         return "none";
     }
     return it->is_string() ? std::optional<std::string>(it->get<std::string>()) : std::nullopt;
+}
+
+nlohmann::json energy_value(const PassEnergyResult& energy)
+{
+    const auto* figures = std::get_if<PassEnergy>(&energy);
+    if (figures == nullptr) {
+        return nullptr;
+    }
+    return {
+        {results_key::joules, figures->joules},
+        {results_key::average_watts, figures->average_watts},
+        {results_key::points_per_watt, figures->points_per_watt},
+        {results_key::domain, std::string(domain_text(figures->domain))},
+        {results_key::source, figures->source},
+    };
+}
+
+nlohmann::json energy_unavailable_value(const PassEnergyResult& energy)
+{
+    const auto* none = std::get_if<EnergyUnavailable>(&energy);
+    return none != nullptr ? nlohmann::json(none->reason) : nlohmann::json(nullptr);
+}
+
+std::optional<double> read_points_per_watt(const nlohmann::json& run)
+{
+    const auto energy = run.find(results_key::energy);
+    if (energy == run.end() || !energy->is_object()) {
+        return std::nullopt;
+    }
+    const auto figure = energy->find(results_key::points_per_watt);
+    if (figure == energy->end() || !figure->is_number()) {
+        return std::nullopt;
+    }
+    const double value = figure->get<double>();
+    return std::isfinite(value) && value > 0.0 ? std::optional<double>(value) : std::nullopt;
 }
 
 void print_document(std::ostream& out, const nlohmann::json& document)

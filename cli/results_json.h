@@ -13,6 +13,7 @@
 
 #include "bench/image_check.h"
 #include "bench/kind_share.h"
+#include "sysinfo/pass_energy.h"
 
 namespace tessaron::results_key {
 
@@ -61,6 +62,16 @@ inline constexpr char passes[] = "passes";
 inline constexpr char summary[] = "summary";
 inline constexpr char clock_mhz[] = "clock_mhz";
 inline constexpr char max_temperature_c[] = "max_temperature_c";
+inline constexpr char idle_watts[] = "idle_watts";
+
+// A run's and a pass's energy: an object of these, or null and the reason.
+inline constexpr char energy[] = "energy";
+inline constexpr char energy_unavailable[] = "energy_unavailable";
+inline constexpr char joules[] = "joules";
+inline constexpr char average_watts[] = "average_watts";
+inline constexpr char points_per_watt[] = "points_per_watt";
+inline constexpr char domain[] = "domain";
+inline constexpr char source[] = "source";
 
 // A series' summary.
 inline constexpr char verified_passes[] = "verified_passes";
@@ -100,6 +111,7 @@ inline constexpr char round[] = "round";
 inline constexpr char worker[] = "worker";
 inline constexpr char seconds[] = "seconds";
 inline constexpr char temperature_c[] = "temperature_c";
+inline constexpr char package_watts[] = "package_watts";
 
 // The listing of the history (--history --json).
 inline constexpr char path[] = "path";
@@ -160,6 +172,15 @@ nlohmann::json thread_limit_value(const std::string& limit);
 // The same read back: "none" for null, the name for a text, none when the
 // machine does not say.
 std::optional<std::string> read_thread_limit(const nlohmann::json& machine);
+
+// The energy of a run or a pass: {"joules", "average_watts",
+// "points_per_watt", "domain", "source"}, or null where there is none.
+nlohmann::json energy_value(const PassEnergyResult& energy);
+// Why there is none: its text, or null where there is one.
+nlohmann::json energy_unavailable_value(const PassEnergyResult& energy);
+// A run's points per watt read back from its object: none where its energy
+// is null, missing, or holds no finite number above zero.
+std::optional<double> read_points_per_watt(const nlohmann::json& run);
 
 // Writes document, indented by two, on a line of its own. Probed texts and
 // texts from files are not guaranteed UTF-8: a stray byte is replaced, never

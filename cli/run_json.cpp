@@ -46,6 +46,9 @@ void print_json(std::ostream& out, const std::string& version, const SystemInfo&
                 {results_key::clock_mhz, optional_number(pass.clock_mhz)},
                 {results_key::max_temperature_c, optional_number(pass.max_temperature_c)},
                 {results_key::kind_share, kind_share_value(pass.kind_share)},
+                {results_key::energy, energy_value(pass.energy)},
+                {results_key::energy_unavailable, energy_unavailable_value(pass.energy)},
+                {results_key::idle_watts, optional_number(pass.idle_watts)},
             });
         }
         const SeriesSummary& s = run.summary;
@@ -65,6 +68,9 @@ void print_json(std::ostream& out, const std::string& version, const SystemInfo&
             {results_key::wrong_tiles, reported.check.wrong_tiles},
             {results_key::recorded, run.recorded},
             {results_key::kind_share, kind_share_value(reported.kind_share)},
+            {results_key::energy, energy_value(reported.energy)},
+            {results_key::energy_unavailable, energy_unavailable_value(reported.energy)},
+            {results_key::idle_watts, optional_number(run.idle_watts())},
             {results_key::passes, std::move(passes)},
             {results_key::summary,
              {

@@ -13,6 +13,18 @@
 
 namespace tessaron {
 
+void sample_idle_power(ReadingsSampler& sampler)
+{
+    if (!sampler.energy_metered()) {
+        return;
+    }
+    const double began = steady_seconds();
+    sampler.sample(began);
+    while (stop_exit_status() == 0 && steady_seconds() - began < ReadingsSampler::interval) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
 std::optional<RunReport> run_series(BenchmarkEngine& engine, ReadingsSampler& sampler, const BenchmarkConfig& config,
                                     bool multi_core, const SeriesPlan& plan, bool terminal,
                                     std::vector<std::uint8_t>& image)

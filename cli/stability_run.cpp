@@ -64,7 +64,7 @@ StabilityOutcome run_stability_test(BenchmarkEngine& engine, StabilityPlan plan,
 
     const double began = steady_seconds();
     const auto seconds = [&] { return steady_seconds() - began; };
-    sampler.sample(began);
+    sampler.run_begins(began);
     outcome.samples.push_back({0.0, sampler.last().readings});
     {
         const StopSignalsBlocked blocked; // the engine's threads never take a stop request
@@ -102,7 +102,7 @@ StabilityOutcome run_stability_test(BenchmarkEngine& engine, StabilityPlan plan,
         display.show(progress_line(state, seconds(), sampler.last().readings), fraction);
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    sampler.sample(steady_seconds());
+    sampler.run_ended(steady_seconds());
     outcome.samples.push_back({seconds(), sampler.last().readings});
     display.show(progress_line(state, seconds(), sampler.last().readings), 1.0);
     display.finish();
@@ -188,7 +188,8 @@ void print_stability_json(std::ostream& out, const std::string& version, const S
     for (const ReadingsSample& sample : outcome.samples) {
         samples.push_back({{results_key::seconds, sample.seconds},
                            {results_key::clock_mhz, optional_number(sample.readings.clock_mhz)},
-                           {results_key::temperature_c, optional_number(sample.readings.temperature_c)}});
+                           {results_key::temperature_c, optional_number(sample.readings.temperature_c)},
+                           {results_key::package_watts, optional_number(sample.readings.package_watts)}});
     }
     const nlohmann::json document = {
         {results_key::version, version},

@@ -33,9 +33,9 @@ struct StabilityOutcome {
 };
 
 // Runs the plan on engine: a progress line on stderr (elapsed and left,
-// tiles checked, errors, the processor whose turn it is, clock and
-// temperature), the test's log in the results folder, the clock and
-// temperature from sampler, which this samples about once a second. A stop
+// tiles checked, errors, the processor whose turn it is, clock, temperature
+// and the packages' power), the test's log in the results folder, the
+// readings from sampler, which this samples about once a second. A stop
 // request ends it early.
 StabilityOutcome run_stability_test(BenchmarkEngine& engine, StabilityPlan plan, const SystemInfo& info,
                                     const UsableProcessors& usable, ReadingsSampler& sampler, bool terminal);

@@ -163,16 +163,16 @@ void Series::take_sample(const ReadingsSample& sample, double passes)
     course_.push_back({sample.seconds - start_, passes, sample.readings});
 }
 
-RunExtras Series::pass_extras()
-{
-    RunExtras extras;
-    extras.placement = placement_;
-    return extras;
-}
-
 void Series::start_pass(BenchmarkEngine& engine, ReadingsSampler& sampler, double now)
 {
-    if (!run_.start(engine, report_.config, pass_extras())) {
+    // Sampled before the engine starts, so that the idle power ends where the pass begins.
+    pass_idle_watts_ = sampler.run_begins(now);
+    // Whatever is read around the timed interval is added by pass_extras
+    // (pass_extras.h), for every kind of run made of series.
+    RunExtras extras;
+    extras.placement = placement_;
+    if (!run_.start(engine, report_.config, {sampler.energy()}, std::move(extras))) {
+        sampler.run_ended(now);
         cut_short_ = true;
         return;
     }
@@ -181,7 +181,6 @@ void Series::start_pass(BenchmarkEngine& engine, ReadingsSampler& sampler, doubl
     clock_sum_ = 0.0;
     clock_samples_ = 0;
     hottest_.reset();
-    sampler.sample(now);
     take_sample(sampler.last(), static_cast<double>(report_.passes.size()));
     samples_seen_ = sampler.samples_taken();
 }
@@ -219,15 +218,17 @@ Series::Step Series::step(BenchmarkEngine& engine, ReadingsSampler& sampler, dou
         return Step::waiting;
     }
     const std::optional<TakenResult> taken = run_.take(engine);
+    sampler.run_ended(now);
     if (!taken || cancelled_) {
         // Ended without a result, or a result that a cancel came too late for.
         cut_short_ = true;
         return Step::cut_short;
     }
-    sampler.sample(now);
     take_sample(sampler.last(), static_cast<double>(report_.passes.size() + 1));
     PassReport pass;
     pass.result = taken->result;
+    pass.energy = edges_energy(taken->edges, taken->result, sampler.energy()->meter());
+    pass.idle_watts = pass_idle_watts_;
     // Outside the timed interval: the score stands only if the work was right.
     pass.check = check_finished_image(engine, taken->config, image);
     pass.image_sha256 = sha256_hex(image);

@@ -24,6 +24,7 @@
 #include "runs/finished_run.h"
 #include "runs/readings_sampler.h"
 #include "runs/started_run.h"
+#include "sysinfo/pass_energy.h"
 
 namespace tessaron {
 
@@ -55,6 +56,11 @@ struct PassReport {
     // Where its tiles ran, by kind of core, on a processor of performance and
     // efficiency cores; none on a processor of one kind, where there is nothing to say.
     std::optional<KindShare> kind_share;
+    // The energy over the pass's timed interval, or why there is none.
+    PassEnergyResult energy = EnergyUnavailable{std::string(no_energy_counter)};
+    // The packages' power just before the pass, where the sampler has it:
+    // before a series' first pass, not between passes.
+    std::optional<double> idle_watts;
 };
 
 // What the sustained figure says of a series.
@@ -95,6 +101,8 @@ struct RunReport {
 
     void summarise();
     const PassReport& reported() const { return passes[median]; }
+    // The packages' power just before the run: its first pass's.
+    std::optional<double> idle_watts() const { return passes.empty() ? std::nullopt : passes.front().idle_watts; }
 };
 
 // Appends the median pass's entry to history unless its image was wrong,
@@ -162,12 +170,6 @@ public:
     // Before its first step: on a processor of two kinds in map, each pass
     // notes where its tiles ran (PassReport::kind_share).
     void note_core_kinds(CoreMap map) { core_kinds_ = std::move(map); }
-    // What each pass starts with beside its configuration: the one place
-    // where a pass's RunExtras are made, so that whatever is read around the
-    // timed interval (into the series' own members, for the pass to take)
-    // applies to every kind of run made of series.
-    RunExtras pass_extras();
-
     bool going() const { return !done_ && !cut_short_; }
     bool done() const { return done_; }
     bool cut_short() const { return cut_short_; }
@@ -218,6 +220,7 @@ private:
     std::optional<double> hottest_;
     std::vector<std::vector<LogicalProcessor>> placement_;
     std::optional<CoreMap> core_kinds_;
+    std::optional<double> pass_idle_watts_;
 };
 
 } // namespace tessaron

@@ -13,6 +13,13 @@ std::string optional_field(const std::optional<double>& value, int decimals)
     return value ? fixed(*value, decimals) : std::string();
 }
 
+// The pass's energy figure, else an empty field.
+std::string energy_field(const PassReport& pass, double PassEnergy::*figure, int decimals)
+{
+    const auto* energy = std::get_if<PassEnergy>(&pass.energy);
+    return energy != nullptr ? fixed(energy->*figure, decimals) : std::string();
+}
+
 // One column: its header and its field of a pass of a run.
 struct Column {
     const char* name;
@@ -35,6 +42,12 @@ constexpr Column columns[] = {
     {"clock_mhz", [](const RunReport&, const PassReport& pass) { return optional_field(pass.clock_mhz, 0); }},
     {"max_temperature_c",
      [](const RunReport&, const PassReport& pass) { return optional_field(pass.max_temperature_c, 1); }},
+    {"energy_joules",
+     [](const RunReport&, const PassReport& pass) { return energy_field(pass, &PassEnergy::joules, 3); }},
+    {"average_watts",
+     [](const RunReport&, const PassReport& pass) { return energy_field(pass, &PassEnergy::average_watts, 2); }},
+    {"points_per_watt",
+     [](const RunReport&, const PassReport& pass) { return energy_field(pass, &PassEnergy::points_per_watt, 3); }},
 };
 
 } // namespace

@@ -13,9 +13,10 @@
 namespace tessaron {
 
 // The header row's names, in their order: start, mode, threads, score,
-// time_seconds, verified, load_balance, clock_mhz, max_temperature_c. A
-// reading the machine does not offer, or a check of an unknown image, is an
-// empty field.
+// time_seconds, verified, load_balance, clock_mhz, max_temperature_c,
+// energy_joules, average_watts, points_per_watt (the package's, over the
+// pass's timed interval). A reading the machine does not offer, or a check of
+// an unknown image, is an empty field.
 std::string series_csv(std::span<const RunReport> runs);
 
 } // namespace tessaron

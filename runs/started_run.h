@@ -5,26 +5,32 @@
 // configuration and hands back only the result, so whoever starts a run
 // remembers it here instead of rebuilding it from the result.
 
+#include <memory>
 #include <optional>
 
 #include "bench/benchmark_engine.h"
 #include "bench/benchmark_result.h"
+#include "runs/pass_extras.h"
 
 namespace tessaron {
 
-// A finished run: its result and the configuration it ran with.
+// A finished run: its result, the configuration it ran with, and what its
+// hooks read at its edges.
 struct TakenResult {
     BenchmarkResult result;
     BenchmarkConfig config;
+    PassEdges edges;
 };
 
 class StartedRun {
 public:
-    // Starts config on engine, with extras (its workers' placement, its
-    // hooks around the timed interval); false, and nothing started, while
-    // the engine runs or for a configuration outside the engine's limits. A
-    // result waiting untaken from an earlier run is dropped.
-    bool start(BenchmarkEngine& engine, const BenchmarkConfig& config, RunExtras extras = {});
+    // Starts config on engine, with extras (its workers' placement, its own
+    // hooks) and hooks reading sources at the run's edges (see
+    // pass_extras.h); false, and nothing started, while the engine runs or
+    // for a configuration outside the engine's limits. A result waiting
+    // untaken from an earlier run is dropped.
+    bool start(BenchmarkEngine& engine, const BenchmarkConfig& config, const PassSources& sources = {},
+               RunExtras extras = {});
 
     // Once the run started here has ended with a result (running clear,
     // result_ready set): that result and its configuration, with result_ready
@@ -42,6 +48,8 @@ public:
 
 private:
     BenchmarkConfig config_;
+    // The edges of the run started last; its run thread holds them too.
+    std::shared_ptr<PassEdges> edges_;
     bool pending_ = false;
 };
 

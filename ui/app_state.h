@@ -17,6 +17,7 @@
 #include "runs/readings_sampler.h"
 #include "runs/series.h"
 #include "runs/started_run.h"
+#include "sysinfo/pass_energy.h"
 #include "sysinfo/system_info.h"
 #include "ui/graphics_state.h"
 #include "ui/plot.h"
@@ -73,13 +74,22 @@ struct ProfileRun {
     std::array<float, 4> laid_out{}; // x, y, width, height of the layout; 0 wide until laid out
 };
 
+// The energy of the run behind the last large score, shown under that
+// score, and the packages' power just before it.
+struct ScoreEnergy {
+    bool multi_core = false;
+    PassEnergyResult energy;
+    std::optional<double> idle_watts;
+};
+
 // Everything the interface shows and changes. Members are destroyed in
 // reverse order: the history, then the engine (joining its run thread), then
 // the stability test's log and the readings' sampler, which that thread
 // uses, and the machine facts.
 struct AppState {
     SystemInfo system_info;
-    ReadingsSampler sampler;
+    // Its energy counters, opened once, are read by the runs' hooks too.
+    ReadingsSampler sampler{read_live_readings, open_run_energy()};
     std::unique_ptr<StabilityLog> stability_log;
     BenchmarkEngine engine;
     StartedRun run; // the single- and multi-core runs, each taken with its configuration
@@ -93,6 +103,10 @@ struct AppState {
     // for a score that came from the stored history.
     ImageCheck single_check;
     ImageCheck multi_check;
+    // None until a run of this window has finished.
+    std::optional<ScoreEnergy> score_energy;
+    // The idle power before the single- or multi-core run going, where the sampler had it.
+    std::optional<double> run_idle_watts;
     // The tiles of the last finished run whose image was wrong, outlined on the preview.
     std::vector<Tile> wrong_tiles;
     // The machine's cores and their kinds, read once; and, on a processor of

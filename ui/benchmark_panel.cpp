@@ -9,6 +9,7 @@
 #include "bench/standard_workload.h"
 #include "platform/processors.h"
 #include "runs/finished_run.h"
+#include "runs/pass_extras.h"
 #include "ui/endurance_panel.h"
 #include "ui/long_test_panel.h"
 #include "ui/panels.h"
@@ -30,7 +31,12 @@ bool start_run(AppState& state, std::int32_t thread_count)
         state.single_landed.clear();
     if (state.graphics != nullptr)
         create_preview_texture(*state.graphics, config.width, config.height);
-    return state.run.start(state.engine, config);
+    const double now = steady_seconds();
+    state.run_idle_watts = state.sampler.run_begins(now);
+    if (state.run.start(state.engine, config, {state.sampler.energy()}))
+        return true;
+    state.sampler.run_ended(now);
+    return false;
 }
 
 FinishedRun record_result(AppState& state, const TakenResult& taken)
@@ -62,20 +68,29 @@ bool take_finished_run(AppState& state)
         return step_endurance_series(state);
     if (profile_going(state))
         return step_profile(state);
-    // The stability test's log takes its readings from the sampler.
-    if (engine.running.load() && engine.stability_run())
-        state.sampler.sample_if_due(steady_seconds());
+    // About once a second: the stability test's log takes its readings from
+    // the sampler, and where the machine has an energy counter the power
+    // line takes the power from it during a run, and the next run its idle
+    // power before it.
+    const double now = steady_seconds();
+    if ((engine.running.load() && engine.stability_run()) || state.sampler.energy_metered())
+        state.sampler.sample_if_due(now);
+    if (!engine.running.load() && state.sampler.in_run())
+        state.sampler.run_ended(now);
     std::optional<TakenResult> taken = state.run.take(engine);
     if (!taken)
         return false;
+    const PassEnergyResult energy = edges_energy(taken->edges, taken->result, state.sampler.energy()->meter());
 
-    const auto show_single = [&state](FinishedRun run) {
+    const auto show_single = [&](FinishedRun run) {
         state.single_score = run.result.score;
         state.single_check = std::move(run.check);
+        state.score_energy = ScoreEnergy{false, energy, state.run_idle_watts};
     };
-    const auto show_multi = [&state](FinishedRun run) {
+    const auto show_multi = [&](FinishedRun run) {
         state.multi_score = run.result.score;
         state.multi_check = std::move(run.check);
+        state.score_energy = ScoreEnergy{true, energy, state.run_idle_watts};
     };
     if (state.run_both_active) {
         if (!state.run_both_single_done) {

@@ -14,6 +14,7 @@
 #include "bench/standard_workload.h"
 #include "history/dated_file.h"
 #include "platform/processors.h"
+#include "runs/energy_text.h"
 #include "runs/series_csv.h"
 #include "ui/panels.h"
 #include "ui/render_preview.h"
@@ -31,6 +32,7 @@ constexpr ImU32 pass_white = 0xFFE0E0E0;
 constexpr ImU32 median_grey = 0xFF909090;
 constexpr ImU32 clock_blue = 0xFFE0A040;
 constexpr ImU32 temperature_red = 0xFF5050E0;
+constexpr ImU32 power_yellow = 0xFF40C8E0;
 
 constexpr char not_offered[] = "not offered by this machine";
 
@@ -61,6 +63,7 @@ void finish_series(AppState& state)
     const RunRecord recorded = series.record(state.history, state.system_info.cpu_name);
     endurance.recorded = recorded.outcome == RunRecord::Outcome::stored;
     const PassReport& median = series.report().reported();
+    state.score_energy = ScoreEnergy{series.report().multi_core, median.energy, series.report().idle_watts()};
     if (series.report().multi_core) {
         state.multi_score = median.result.score;
         state.multi_check = median.check;
@@ -178,15 +181,20 @@ Plot series_plot(const Series& series)
     PlotLine clock_line{PlotLine::Style::line, clock_blue, "clock", {}};
     PlotPanel temperature{"temperature (C)", not_offered, " C", 1, 1.0f, {}};
     PlotLine temperature_line{PlotLine::Style::line, temperature_red, "temperature", {}};
+    PlotPanel power{"package power (W)", not_offered, " W", 1, 1.0f, {}};
+    PlotLine power_line{PlotLine::Style::line, power_yellow, "power", {}};
     for (const CoursePoint& point : course) {
         if (point.readings.clock_mhz)
             clock_line.points.push_back({point.seconds, *point.readings.clock_mhz});
         if (point.readings.temperature_c)
             temperature_line.points.push_back({point.seconds, *point.readings.temperature_c});
+        if (point.readings.package_watts)
+            power_line.points.push_back({point.seconds, *point.readings.package_watts});
     }
     clock.lines.push_back(std::move(clock_line));
     temperature.lines.push_back(std::move(temperature_line));
-    plot.panels = {std::move(throughput), std::move(clock), std::move(temperature)};
+    power.lines.push_back(std::move(power_line));
+    plot.panels = {std::move(throughput), std::move(clock), std::move(temperature), std::move(power)};
     return plot;
 }
 
@@ -207,6 +215,9 @@ std::vector<std::string> series_summary_lines(const EnduranceSeries& endurance)
                                       fixed(s.drift_percent, 1) + " %"};
     if (report.sustained)
         lines.push_back(describe_sustained(*report.sustained));
+    const PassEnergyResult& energy = report.reported().energy;
+    lines.push_back(std::holds_alternative<PassEnergy>(energy) ? "the median pass: " + energy_text(energy)
+                                                               : "no energy figure: " + energy_text(energy));
     lines.push_back(endurance.recorded ? "the median pass is recorded in the history"
                     : report.reported().check.outcome == Verification::wrong
                         ? "not recorded: the median pass's image is wrong"
@@ -235,7 +246,7 @@ void draw_series_course(AppState& state)
     const float line = ImGui::GetTextLineHeightWithSpacing();
     const ImVec2 avail = ImGui::GetContentRegionAvail();
     // Room for the summary's lines is kept under the plot from the start.
-    const float height = std::max(120.0f, avail.y - 4.0f * line - ImGui::GetStyle().ItemSpacing.y);
+    const float height = std::max(120.0f, avail.y - 5.0f * line - ImGui::GetStyle().ItemSpacing.y);
     const ImVec2 p = ImGui::GetCursorScreenPos();
     const std::array<float, 4> place = {p.x, p.y, avail.x, height};
     if (place != endurance.laid_out) {

@@ -48,13 +48,15 @@ bool endurance_series_going(const AppState& state);
 std::string series_progress_line(const AppState& state);
 
 // What the series' plot shows: the throughput as it goes with each pass's
-// score and the median so far, the clock and the temperature, on the
+// score and the median so far, the clock, the temperature and the packages'
+// power, on the
 // series' time from its start to its planned length (or further, while its
 // last pass goes on).
 Plot series_plot(const Series& series);
 
 // The summary of a series that ended: "5 passes, median 5123, RSD 0.8 %,
-// drift -1.2 %", the sustained figure and its verdict, and what became of it.
+// drift -1.2 %", the sustained figure and its verdict, the median pass's
+// energy, and what became of it.
 std::vector<std::string> series_summary_lines(const EnduranceSeries& endurance);
 
 } // namespace tessaron

@@ -37,7 +37,9 @@ double x_step(const Plot& plot, float width)
 }
 
 // A panel's scale: its values' range with a margin, or a small one around a
-// single value.
+// single value; values closer together than the panel's figures can show
+// (the last decimal) count as one, so that the scale never magnifies noise
+// below them into a line across the panel.
 void set_scale(const PlotPanel& panel, PanelLayout& layout)
 {
     double low = std::numeric_limits<double>::infinity();
@@ -53,7 +55,8 @@ void set_scale(const PlotPanel& panel, PanelLayout& layout)
     layout.empty = low > high;
     if (layout.empty)
         return;
-    const double margin = high > low ? (high - low) * 0.08 : std::max(1.0, std::fabs(high) * 0.01);
+    const bool spread = high - low >= std::pow(10.0, -panel.decimals);
+    const double margin = spread ? (high - low) * 0.08 : std::max(1.0, std::fabs(high) * 0.01);
     // Values that cannot fall below zero get no scale below it.
     layout.y_low = low >= 0.0 ? std::max(0.0, low - margin) : low - margin;
     layout.y_high = high + margin;

@@ -10,6 +10,7 @@
 
 #include "bench/benchmark_result.h"
 #include "bench/stability_report.h"
+#include "runs/energy_text.h"
 #include "ui/endurance_panel.h"
 #include "ui/long_test_panel.h"
 #include "ui/panels.h"
@@ -227,6 +228,13 @@ void draw_progress(AppState& state, ImFont* mono_font)
     }
     draw->AddRect(p, ImVec2(p.x + bar_w, p.y + bar_h), 0xFF303030, 4.0f, 0, 1.0f);
     ImGui::Dummy(ImVec2(bar_w, bar_h));
+
+    // The packages' power on a line of its own while a run goes, from the
+    // sampler's last reading: a frame reads no counter.
+    if (running || endurance_series_going(state)) {
+        const std::string power = power_line(state.sampler.run_watts(), state.sampler.energy()->meter());
+        ImGui::TextColored(dim_grey, "%s", power.c_str());
+    }
 }
 
 } // namespace tessaron

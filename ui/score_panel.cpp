@@ -1,12 +1,14 @@
 // The score panel: the last single- and multi-core scores in large type,
-// each with what the check of its image found, and the best of each kind in
-// the history.
+// each with what the check of its image found, the energy of the last run
+// under its score, and the best of each kind in the history.
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include <imgui.h>
 
+#include "runs/energy_text.h"
 #include "ui/app_state.h"
 #include "ui/panels.h"
 #include "ui/theme.h"
@@ -59,6 +61,23 @@ void draw_score_row(const char* label, std::int32_t score, const ImVec4& colour,
     }
 }
 
+// One line under the last run's score: its energy and points per watt, or
+// that it has none; the whole figure, why, and the idle power before the
+// run in its tooltip.
+void draw_energy_line(const ScoreEnergy& energy)
+{
+    const std::string brief = energy_brief(energy.energy);
+    if (brief.empty())
+        ImGui::TextColored(dim_grey, "no energy figure");
+    else
+        ImGui::TextColored(label_grey, "%s", brief.c_str());
+    if (ImGui::IsItemHovered()) {
+        const std::string idle = idle_power_text(energy.idle_watts);
+        ImGui::SetTooltip("Energy: %s\n%s", energy_text(energy.energy).c_str(),
+                          idle.empty() ? "The idle power before the run is not known." : ("Idle: " + idle).c_str());
+    }
+}
+
 } // namespace
 
 void draw_score_panel(AppState& state, ImFont* score_font)
@@ -68,8 +87,13 @@ void draw_score_panel(AppState& state, ImFont* score_font)
     section_header("SCORE", accent_teal);
     ImGui::Spacing();
 
+    const std::optional<ScoreEnergy>& energy = state.score_energy;
     draw_score_row("SC:", state.single_score, accent_teal, state.single_check, score_font);
+    if (energy && !energy->multi_core && state.single_score > 0)
+        draw_energy_line(*energy);
     draw_score_row("MC:", state.multi_score, accent_orange, state.multi_check, score_font);
+    if (energy && energy->multi_core && state.multi_score > 0)
+        draw_energy_line(*energy);
 
     if (state.history.entries().empty())
         return;
@@ -77,12 +101,17 @@ void draw_score_panel(AppState& state, ImFont* score_font)
     const std::int32_t mc = state.history.best_score("multi");
     if (sc <= 0 && mc <= 0)
         return;
+    // On one line, which leaves the left column room for the lines under the scores.
     ImGui::Spacing();
     ImGui::TextColored(dim_grey, "Best:");
-    if (sc > 0)
+    if (sc > 0) {
+        ImGui::SameLine();
         ImGui::Text("  SC: %d", sc);
-    if (mc > 0)
+    }
+    if (mc > 0) {
+        ImGui::SameLine();
         ImGui::Text("  MC: %d", mc);
+    }
 }
 
 } // namespace tessaron

@@ -111,7 +111,7 @@ bool start_stability_test(AppState& state)
     state.stability_log = open_stability_log(plan, state.history.path().parent_path(),
                                              format_local_date(std::chrono::system_clock::now()), state.system_info,
                                              usable, state.sampler);
-    state.sampler.sample(steady_seconds());
+    state.sampler.run_begins(steady_seconds());
     state.endurance = {};
     state.profile = {};
     state.single_landed.clear();

@@ -180,6 +180,71 @@ TEST_F(CliRun, JsonHoldsTheMachineAndEveryRun)
     EXPECT_EQ(runs[0]["image_sha256"], runs[1]["image_sha256"]);
 }
 
+// The test builds' synthetic counter of TESSARON_TEST_ENERGY_WATTS gives the
+// runner an energy for each run and each pass, over its timed interval: the
+// Energy line, the JSON's objects, points per watt the score over the
+// counter's watts, the idle power before the first run. The shipped runner
+// reads nothing of it: on a machine without a counter (a virtual machine, or
+// Wine) it says why there is none.
+TEST_F(CliRun, TheTestBuildsSyntheticCounterGivesTheEnergyAndTheShippedRunnerNone)
+{
+    const std::vector<std::string> watts = {"TESSARON_TEST_ENERGY_WATTS=40"};
+    const Finished text = run(test_workload_cli, {"--mode", "single", "--no-record"}, watts);
+    ASSERT_EQ(text.exit_code, 0) << text.err;
+    const std::optional<std::string> energy_line = line_after(text.out, "\nEnergy       ");
+    ASSERT_TRUE(energy_line) << text.out;
+    EXPECT_NE(energy_line->find(" J, 40.0 W average (package, synthetic): "), std::string::npos) << *energy_line;
+    EXPECT_TRUE(energy_line->ends_with(" points per watt")) << *energy_line;
+    EXPECT_NE(text.out.find("             40.0 W idle before the run (package)" + line_end), std::string::npos)
+        << text.out;
+
+    const Finished series =
+        run(test_workload_cli, {"--mode", "multi", "--threads", "2", "--repeat", "2", "--no-record", "--json"}, watts);
+    ASSERT_EQ(series.exit_code, 0) << series.err;
+    const json series_document = json::parse(series.out);
+    const json& figures = series_document["runs"][0];
+    const auto check = [](const json& measured) {
+        const json& energy = measured["energy"];
+        ASSERT_TRUE(energy.is_object()) << measured;
+        EXPECT_TRUE(measured["energy_unavailable"].is_null());
+        EXPECT_EQ(energy["domain"], "package");
+        EXPECT_EQ(energy["source"], "synthetic");
+        const double average = energy["average_watts"].get<double>();
+        const double score = measured["score"].get<double>();
+        // Its edges are read within microseconds of its clock; a pass takes milliseconds.
+        EXPECT_NEAR(average, 40.0, 40.0 * 0.05);
+        EXPECT_NEAR(energy["joules"].get<double>(), average * measured["time_seconds"].get<double>(), 1e-9);
+        EXPECT_NEAR(energy["points_per_watt"].get<double>(), score / average, 1e-9 * score);
+        EXPECT_NEAR(energy["points_per_watt"].get<double>(), score / 40.0, 0.05 * score / 40.0);
+    };
+    check(figures);
+    ASSERT_EQ(figures["passes"].size(), 2u);
+    for (const json& pass : figures["passes"]) {
+        check(pass);
+        if (pass["score"] == figures["score"]) {
+            EXPECT_EQ(pass["energy"], figures["energy"]) << "the run's is its median pass's";
+        }
+    }
+    EXPECT_NEAR(figures["idle_watts"].get<double>(), 40.0, 0.1);
+    EXPECT_EQ(figures["passes"][0]["idle_watts"], figures["idle_watts"]);
+    EXPECT_TRUE(figures["passes"][1]["idle_watts"].is_null()) << "between passes is no idle time";
+
+    // A small workload, as --quick takes minutes under an emulator.
+    const Finished shipped = run(cli, small_workload({"--mode", "multi", "--no-record", "--json"}), watts);
+    ASSERT_EQ(shipped.exit_code, 0) << shipped.err;
+    const json shipped_document = json::parse(shipped.out);
+    const json& quick = shipped_document["runs"][0];
+    for (const json& measured : {quick, quick["passes"][0]}) {
+        ASSERT_TRUE(measured.contains("energy") && measured.contains("energy_unavailable")) << measured;
+        if (measured["energy"].is_null()) {
+            ASSERT_TRUE(measured["energy_unavailable"].is_string()) << measured;
+            EXPECT_FALSE(measured["energy_unavailable"].get<std::string>().empty());
+        } else {
+            EXPECT_NE(measured["energy"]["source"], "synthetic");
+        }
+    }
+}
+
 TEST_F(CliRun, TheMultiCoreRunUsesEveryUsableProcessorByDefault)
 {
     const json document = run_json(cli, small_workload({"--mode", "multi"}));
@@ -861,10 +926,9 @@ TEST_F(CliRun, TheStabilityTestNamesTheFaultyProcessorAndRecordsNothing)
             if (per_core) {
                 args.push_back("--per-core");
             }
-            std::vector<std::string> environment;
-            if (fault) {
-                environment.push_back("TESSARON_TEST_FAULTY_CPU=" + std::to_string(faulty));
-            }
+            // The sound runs under the synthetic counter: its power in the progress line and the samples.
+            std::vector<std::string> environment = {fault ? "TESSARON_TEST_FAULTY_CPU=" + std::to_string(faulty)
+                                                          : "TESSARON_TEST_ENERGY_WATTS=40"};
             const Finished finished = run(test_workload_cli, args, environment);
             EXPECT_EQ(finished.exit_code, fault ? 3 : 0) << finished.err;
             const json document = json::parse(finished.out);
@@ -880,7 +944,11 @@ TEST_F(CliRun, TheStabilityTestNamesTheFaultyProcessorAndRecordsNothing)
             for (const json& error : document["errors"]) {
                 EXPECT_EQ(error["logical_processor"], faulty);
             }
-            EXPECT_FALSE(document["samples"].empty());
+            ASSERT_FALSE(document["samples"].empty());
+            if (!fault) {
+                EXPECT_NEAR(document["samples"].back()["package_watts"].get<double>(), 40.0, 0.1);
+                EXPECT_NE(finished.err.find("40.0 W package"), std::string::npos) << finished.err;
+            }
             // The log beside where the history would be, ending with the verdict.
             const std::string log_name = document["log"].get<std::string>();
             const fs::path log = fs::path(std::u8string(log_name.begin(), log_name.end()));
@@ -1078,7 +1146,8 @@ TEST_F(CliRun, ASeriesKeepsItsPassesAsCsvBesideTheHistoryAndWhereAsked)
         return files;
     };
     const std::string header =
-        "start,mode,threads,score,time_seconds,verified,load_balance,clock_mhz,max_temperature_c";
+        "start,mode,threads,score,time_seconds,verified,load_balance,clock_mhz,max_temperature_c,energy_joules,"
+        "average_watts,points_per_watt";
 
     const Finished recorded =
         run(test_workload_cli, {"--mode", "multi", "--threads", "2", "--repeat", "3", "--csv", "passes.csv"});

@@ -317,6 +317,12 @@ TEST(Compare, JsonAndCsvHoldTheSameRankingForOtherTools)
     EXPECT_TRUE(first["thread_limit"].is_null()) << "the older runner did not say";
     EXPECT_TRUE(first["version"].is_null());
     EXPECT_EQ(document["multi"][2]["thread_limit"], "cpu limit");
+    // Points per watt where the file has them: a runner's JSON with an energy
+    // object; neither one whose energy is null nor a history.
+    EXPECT_EQ(document["multi"][2]["points_per_watt"], 51.0);
+    EXPECT_TRUE(document["multi"][1]["points_per_watt"].is_null());
+    EXPECT_TRUE(document["multi"][3]["points_per_watt"].is_null());
+    EXPECT_EQ(document["single"][0]["points_per_watt"], 60.3);
     EXPECT_EQ(document["multi"][1]["runs"], 2);
     EXPECT_EQ(document["multi"][1]["lowest_score"], 39876);
     EXPECT_EQ(document["single"][0]["cpu"], "Model \"X\", rev 2");
@@ -335,11 +341,15 @@ TEST(Compare, JsonAndCsvHoldTheSameRankingForOtherTools)
         lines.push_back(line);
     }
     ASSERT_EQ(lines.size(), 1u + 3u + 4u + 3u);
-    EXPECT_EQ(lines[0], "mode,rank,machine,cpu,threads,score,time_seconds,verified,date,thread_limit,version,runs,"
-                        "lowest_score,spread_percent,file,not_ranked_because");
+    EXPECT_EQ(lines[0], "mode,rank,machine,cpu,threads,score,time_seconds,points_per_watt,verified,date,thread_limit,"
+                        "version,runs,lowest_score,spread_percent,file,not_ranked_because");
     EXPECT_EQ(lines[1].rfind("single,1,alpha,\"Model \"\"X\"\", rev 2\",1,2412,", 0), 0u) << lines[1];
-    EXPECT_NE(lines[1].find(",true,2025-03-03T10:15:02,none,1.0,2,2398,0.58,compare/alpha-1.json,"), std::string::npos)
+    EXPECT_NE(lines[1].find(",60.300,true,2025-03-03T10:15:02,none,1.0,2,2398,0.58,compare/alpha-1.json,"),
+              std::string::npos)
         << lines[1];
+    EXPECT_EQ(lines[5].rfind("multi,2,alpha,", 0), 0u) << lines[5];
+    EXPECT_NE(lines[5].find(",,true,"), std::string::npos) << "no figure: an empty field\n" << lines[5];
+    EXPECT_NE(lines[6].find(",51.000,true,"), std::string::npos) << lines[6];
     EXPECT_EQ(lines[9].rfind("multi,,epsilon,", 0), 0u) << lines[9];
     EXPECT_NE(lines[9].find(",image wrong"), std::string::npos) << lines[9];
 }
@@ -424,8 +434,9 @@ TEST_F(CompareCommand, PrintsTheRankedTableOfThreeMachines)
     EXPECT_TRUE(alpha != std::string::npos && beta != std::string::npos && pi != std::string::npos) << out;
     EXPECT_LT(alpha, beta);
     EXPECT_LT(beta, pi);
-    for (const char* text : {"Rank  Machine", "  Verified  Date", "Single-core\n", "41230", "cpu limit", "3.3 %",
-                             "Not ranked\n", "custom workload (480x270, 16 spp, depth 50)", "Spread: how far"}) {
+    for (const char* text :
+         {"Rank  Machine", "  Points/W  Verified  Date", " 51.0 ", "Single-core\n", "41230", "cpu limit", "3.3 %",
+          "Not ranked\n", "custom workload (480x270, 16 spp, depth 50)", "Spread: how far"}) {
         EXPECT_NE(out.find(text), std::string::npos) << text << " missing in\n" << out;
     }
 }

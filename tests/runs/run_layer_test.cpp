@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cmath>
+#include <memory>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -12,7 +15,9 @@
 
 #include "bench/stability_report.h"
 #include "bench/standard_workload.h"
+#include "runs/energy_text.h"
 #include "runs/machine_description.h"
+#include "runs/pass_extras.h"
 #include "runs/readings_sampler.h"
 #include "runs/stability_start.h"
 #include "runs/started_run.h"
@@ -58,7 +63,123 @@ TEST(ReadingsSampler, SamplesAboutOnceASecondAndTellsOtherThreadsTheLatest)
     EXPECT_EQ(readings_text(sampler.last().readings), "3003 MHz, 50.0 C");
     EXPECT_FALSE(sampler.sample_if_due(12.1)) << "counted from the last sample, also a forced one";
     EXPECT_EQ(readings_text({std::nullopt, 71.04}), "71.0 C");
+    EXPECT_EQ(readings_text({3456.0, 71.0, 42.34}), "3456 MHz, 71.0 C, 42.3 W package");
     EXPECT_EQ(readings_text({}), "");
+}
+
+// A package counter that wraps at 1000 J, at a power and on a clock the test
+// sets: the energy so far, as its raw value.
+class WrappingCounter {
+public:
+    static constexpr double wrap = 1000.0;
+
+    std::shared_ptr<EnergyAccumulator> accumulator()
+    {
+        EnergyCounter counter;
+        counter.source = "powercap";
+        counter.name = "package-0";
+        counter.wrap_joules = wrap;
+        EnergyMeter meter({counter}, {}, [this]() -> std::optional<std::vector<double>> {
+            return std::vector<double>{std::fmod(joules_.load(), wrap)};
+        });
+        return std::make_shared<EnergyAccumulator>(
+            std::move(meter), [this] { return std::chrono::steady_clock::time_point(clock_.load()); });
+    }
+    // Seconds on at watts from the last moment.
+    void run(double seconds, double watts)
+    {
+        joules_ = joules_.load() + seconds * watts;
+        clock_ = clock_.load() +
+                 std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(seconds));
+    }
+
+private:
+    std::atomic<double> joules_{0.0};
+    std::atomic<std::chrono::nanoseconds> clock_{std::chrono::seconds(100)};
+};
+
+// A pass of 5.5 s at 200 W between idle seconds at 20 W, its counter
+// wrapping in the middle: the hooks read its edges on another thread, the
+// sampler reads the same counter once a second in between, which catches
+// the wrap; the idle power is of the idle seconds alone.
+TEST(ReadingsSampler, AcrossAPassItGivesThePowerAndCatchesAWrapBetweenTheEdges)
+{
+    WrappingCounter counter;
+    ReadingsSampler sampler([] { return Readings{}; }, counter.accumulator());
+    EXPECT_TRUE(sampler.energy_metered());
+    auto edges = std::make_shared<PassEdges>();
+    const RunExtras extras = pass_extras({sampler.energy()}, edges);
+    ASSERT_TRUE(extras.before_timing && extras.after_timing);
+
+    double now = 0.0;
+    const auto idle_second = [&] {
+        counter.run(1.0, 20.0);
+        sampler.sample_if_due(now += 1.0);
+    };
+    sampler.sample(now);
+    EXPECT_FALSE(sampler.last().readings.package_watts) << "one reading tells no power";
+    idle_second();
+    EXPECT_DOUBLE_EQ(*sampler.last().readings.package_watts, 20.0);
+    idle_second();
+    const std::optional<double> idle = sampler.run_begins(now);
+    ASSERT_TRUE(idle);
+    EXPECT_DOUBLE_EQ(*idle, 20.0);
+    EXPECT_FALSE(sampler.run_watts()) << "the sample that begins a run tells the power before it";
+    std::thread(extras.before_timing).join();
+
+    std::vector<double> run_watts;
+    for (int second = 0; second < 5; ++second) {
+        counter.run(1.0, 200.0);
+        ASSERT_TRUE(sampler.sample_if_due(now += 1.0));
+        run_watts.push_back(sampler.run_watts().value_or(0.0));
+        EXPECT_EQ(sampler.latest().package_watts, sampler.run_watts()) << "the same on any thread";
+    }
+    EXPECT_EQ(run_watts, std::vector<double>(5, 200.0)) << "across the wrap too";
+    counter.run(0.5, 200.0);
+    std::thread(extras.after_timing).join();
+    sampler.run_ended(now += 0.5);
+    EXPECT_FALSE(sampler.in_run());
+
+    BenchmarkResult result;
+    result.score = 4000;
+    result.time_seconds = 5.5;
+    const PassEnergyResult energy = edges_energy(*edges, result, sampler.energy()->meter());
+    ASSERT_TRUE(std::holds_alternative<PassEnergy>(energy)) << energy_text(energy);
+    const PassEnergy& figures = std::get<PassEnergy>(energy);
+    EXPECT_NEAR(figures.joules, 1100.0, 1e-6) << "1100 J, not the 100 J the edges' raw values differ by";
+    EXPECT_NEAR(figures.average_watts, 200.0, 1e-6);
+    EXPECT_NEAR(figures.points_per_watt, 20.0, 1e-6);
+    EXPECT_EQ(figures.source, "powercap");
+    EXPECT_EQ(energy_text(energy), "1.1 kJ, 200.0 W average (package, powercap): 20.0 points per watt");
+
+    // The next run's idle power: of the second after this one alone.
+    idle_second();
+    EXPECT_DOUBLE_EQ(*sampler.run_begins(now), 20.0);
+    EXPECT_FALSE(sampler.run_begins(now)) << "a run that begins again before it ended has none";
+}
+
+TEST(ReadingsSampler, WithoutACounterItSaysWhyAndThePassHasNoEnergy)
+{
+    ReadingsSampler sampler([] { return Readings{3000.0, 50.0}; });
+    EXPECT_FALSE(sampler.energy_metered());
+    sampler.sample(0.0);
+    EXPECT_FALSE(sampler.run_begins(2.0));
+    sampler.run_ended(3.0);
+    EXPECT_FALSE(sampler.last().readings.package_watts);
+    EXPECT_EQ(power_line(sampler.run_watts(), sampler.energy()->meter()), "Power: no energy counter on this machine");
+    EXPECT_EQ(power_line(std::nullopt, EnergyMeter::synthetic(40.0)), "Power (package): measuring");
+    EXPECT_EQ(power_line(42.34, EnergyMeter::synthetic(40.0)), "Power 42.3 W (package)");
+
+    auto edges = std::make_shared<PassEdges>();
+    const RunExtras extras = pass_extras({sampler.energy()}, edges);
+    extras.before_timing();
+    extras.after_timing();
+    BenchmarkResult result;
+    result.score = 100;
+    result.time_seconds = 1.0;
+    EXPECT_EQ(energy_text(edges_energy(*edges, result, sampler.energy()->meter())),
+              "no energy counter on this machine");
+    EXPECT_FALSE(pass_extras({}, edges).before_timing) << "no source: no hooks";
 }
 
 TEST(StartedRun, ItsResultIsTakenOnceWithTheConfigurationItRanWith)
@@ -77,6 +198,20 @@ TEST(StartedRun, ItsResultIsTakenOnceWithTheConfigurationItRanWith)
     EXPECT_FALSE(engine.result_ready.load());
     EXPECT_FALSE(run.take(engine)) << "once";
     EXPECT_FALSE(run.pending());
+
+    // With the energy counters as a source: the edges read on the run
+    // thread come back with the result, spanning its timed interval.
+    const auto energy = std::make_shared<EnergyAccumulator>(EnergyMeter::synthetic(40.0));
+    ASSERT_TRUE(run.start(engine, config, {energy}));
+    ASSERT_TRUE(wait_for_end(engine));
+    const std::optional<TakenResult> metered = run.take(engine);
+    ASSERT_TRUE(metered && metered->edges.energy_start && metered->edges.energy_end);
+    const double span =
+        std::chrono::duration<double>(metered->edges.energy_end->time - metered->edges.energy_start->time).count();
+    EXPECT_GE(span, metered->result.time_seconds);
+    // The synthetic counter reads the clock a moment before the accumulator does.
+    EXPECT_NEAR(*metered->edges.energy_end->package_joules - *metered->edges.energy_start->package_joules, 40.0 * span,
+                40.0 * 0.001);
 
     // A cancelled run ends without a result; a refused one never starts.
     BenchmarkConfig heavy = config;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include "bench/standard_workload.h"
@@ -33,8 +35,9 @@ private:
 // Steps a real engine with a clock of the test's: each pass takes
 // pass_seconds of it from its start, whatever the engine took.
 struct SteppedSeries {
-    explicit SteppedSeries(const BenchmarkConfig& config, SeriesPlan plan)
-        : series(config, config.thread_count > 1, plan)
+    explicit SteppedSeries(const BenchmarkConfig& config, SeriesPlan plan,
+                           std::shared_ptr<EnergyAccumulator> energy = {})
+        : sampler(CountingReadings(), std::move(energy)), series(config, config.thread_count > 1, plan)
     {}
 
     // Steps until the series is over, or until stop() says so after a step.
@@ -54,7 +57,7 @@ struct SteppedSeries {
     }
 
     BenchmarkEngine engine;
-    ReadingsSampler sampler{CountingReadings()};
+    ReadingsSampler sampler;
     Series series;
     double now = 100.0;
     std::vector<std::uint8_t> image;
@@ -108,6 +111,45 @@ TEST(Series, ARepeatCountRunsThatManyPassesEachCheckedAndRecordsTheMedian)
     EXPECT_EQ(history.entries()[0].score, report.reported().result.score);
     EXPECT_EQ(history.entries()[0].date, report.reported().result.date);
     EXPECT_TRUE(report.recorded);
+}
+
+// Under a synthetic counter of 40 W (its energy from the steady clock, as
+// the passes' time is): each pass's energy spans its timed interval, so that
+// its average power is the counter's and its points per watt its score over
+// that; the first pass has the idle power before the series, the others none;
+// the course has the power over time.
+TEST(Series, EachPassHasTheEnergyOfItsTimedIntervalAndTheFirstTheIdlePowerBeforeIt)
+{
+    SteppedSeries stepped(known_config(2), {3, 0.0}, std::make_shared<EnergyAccumulator>(EnergyMeter::synthetic(40.0)));
+    stepped.sampler.sample(stepped.now - 1.0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(600)); // idle by the steady clock
+    EXPECT_EQ(stepped.run(5.0), Series::Step::done);
+    const RunReport& report = stepped.series.report();
+    ASSERT_EQ(report.passes.size(), 3u);
+    for (const PassReport& pass : report.passes) {
+        const auto* energy = std::get_if<PassEnergy>(&pass.energy);
+        ASSERT_NE(energy, nullptr) << std::get<EnergyUnavailable>(pass.energy).reason;
+        // A pass of milliseconds: its edges are read within microseconds of its clock.
+        EXPECT_NEAR(energy->average_watts, 40.0, 40.0 * 0.05);
+        EXPECT_NEAR(energy->joules, energy->average_watts * pass.result.time_seconds, 1e-9);
+        EXPECT_DOUBLE_EQ(energy->points_per_watt, pass.result.score / energy->average_watts);
+        EXPECT_EQ(energy->domain, EnergyDomain::package);
+        EXPECT_EQ(energy->source, "synthetic");
+    }
+    ASSERT_TRUE(report.passes[0].idle_watts);
+    EXPECT_NEAR(*report.passes[0].idle_watts, 40.0, 40.0 * 0.001);
+    EXPECT_EQ(report.idle_watts(), report.passes[0].idle_watts);
+    EXPECT_FALSE(report.passes[1].idle_watts) << "between passes is no idle time";
+    EXPECT_FALSE(report.passes[2].idle_watts);
+    const auto powered = std::count_if(stepped.series.course().begin(), stepped.series.course().end(),
+                                       [](const CoursePoint& point) { return point.readings.package_watts; });
+    EXPECT_GE(powered, 1);
+
+    // Without a counter, every pass says why.
+    SteppedSeries unmetered(known_config(1), {1, 0.0});
+    EXPECT_EQ(unmetered.run(5.0), Series::Step::done);
+    EXPECT_EQ(std::get<EnergyUnavailable>(unmetered.series.report().passes[0].energy).reason,
+              "no energy counter on this machine");
 }
 
 TEST(Series, ADurationEndsWithThePassThatReachesIt)
@@ -266,16 +308,18 @@ TEST(SeriesCsv, OneRowPerPassUnderTheHeaderWithEmptyFieldsForWhatIsNotKnown)
     single.passes[0].result.load_balance = 0.99871;
     single.passes[0].clock_mhz = 3456.4;
     single.passes[0].max_temperature_c = 71.04;
+    single.passes[0].energy = PassEnergy{2430.1234, 24.98976, 49.38, EnergyDomain::package, "powercap"};
     RunReport multi;
     multi.multi_core = true;
     multi.passes = {pass_of(9000, Verification::unknown)};
     multi.passes[0].result.threads = 16;
     const RunReport runs[] = {single, multi};
     EXPECT_EQ(series_csv(runs),
-              "start,mode,threads,score,time_seconds,verified,load_balance,clock_mhz,max_temperature_c\r\n"
-              "2026-12-16T20:31:05,single,1,1234,97.244,true,0.9987,3456,71.0\r\n"
-              ",single,0,1200,0.000,false,0.0000,,\r\n"
-              ",multi,16,9000,0.000,,0.0000,,\r\n");
+              "start,mode,threads,score,time_seconds,verified,load_balance,clock_mhz,max_temperature_c,energy_joules,"
+              "average_watts,points_per_watt\r\n"
+              "2026-12-16T20:31:05,single,1,1234,97.244,true,0.9987,3456,71.0,2430.123,24.99,49.380\r\n"
+              ",single,0,1200,0.000,false,0.0000,,,,,\r\n"
+              ",multi,16,9000,0.000,,0.0000,,,,,\r\n");
 }
 
 } // namespace

@@ -93,7 +93,7 @@ TEST_F(EndurancePanelTest, ASeriesPlotsItsPassesRecordsItsMedianAndWritesItsPass
     ui.frame(state);
     // The passes so far on the plot, with their median.
     const Plot& plot = state.endurance.plot;
-    ASSERT_EQ(plot.panels.size(), 3u);
+    ASSERT_EQ(plot.panels.size(), 4u);
     EXPECT_GE(plot.panels[0].lines.at(1).points.size(), 1u) << "the passes' scores";
     EXPECT_EQ(plot.panels[0].lines.at(2).style, PlotLine::Style::level);
     if (endurance_series_going(state)) {

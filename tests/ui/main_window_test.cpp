@@ -227,8 +227,9 @@ TEST_F(HeadlessInterface, DrawsEveryFrameOfARunAndAfterIt)
 
 // At 1600 x 900 and 100 %, the left column shows everything without a scroll
 // bar, whichever longer test it shows and however long the machine's names:
-// at its fullest, both best scores, a Cancel button and a stability test's
-// verdict naming a faulty processor.
+// at its fullest, both scores with the last run's energy under one, both best
+// scores, a Cancel button and a stability test's verdict naming a faulty
+// processor.
 TEST_F(HeadlessInterface, TheLeftColumnFitsWithoutScrollingWhateverTheLongerTestsShow)
 {
     const std::vector<LogicalProcessor> permitted = usable_processors().permitted;
@@ -246,6 +247,10 @@ TEST_F(HeadlessInterface, TheLeftColumnFitsWithoutScrollingWhateverTheLongerTest
         entry.score = 12345;
         state_->history.append(entry);
     }
+    state_->single_score = 12345;
+    state_->multi_score = 123456;
+    state_->score_energy =
+        ScoreEnergy{true, PassEnergy{123456.7, 999.9, 123456.7, EnergyDomain::package, "powercap"}, 12.3};
     const auto scroll_range = [this] {
         for (int i = 0; i < 3; ++i)
             frame();

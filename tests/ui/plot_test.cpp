@@ -166,14 +166,19 @@ TEST(PlotLayout, APanelWithoutValuesHasNoScaleAndTheFiguresNameEachLine)
     EXPECT_EQ(plot_figures(two_panels(), 60.0), "60\nthroughput 200\npass 180\nmedian 170\nclock 10.0 MHz");
     EXPECT_EQ(plot_figures(plot, 10.0), "10\nthroughput 100\nmedian 170");
 
-    // One value alone, and values that cannot be below zero.
+    // One value alone, values that cannot be below zero, and values apart by
+    // less than the panel's last decimal (a steady power, read to a
+    // millionth), which count as one.
     Plot single;
     single.panels.push_back({"", "", "", 0, 1.0f, {{PlotLine::Style::line, 0, "x", {{0, 5000}, {1, 5000}}}}});
     single.panels.push_back({"", "", "", 0, 1.0f, {{PlotLine::Style::line, 0, "x", {{0, 1}, {1, 100}}}}});
+    single.panels.push_back({"", "", "", 1, 1.0f, {{PlotLine::Style::line, 0, "x", {{0, 65.00004}, {1, 64.99997}}}}});
     const PlotLayout flat = layout_plot(single, 0.0f, 0.0f, 400.0f, 200.0f, metrics);
     EXPECT_DOUBLE_EQ(flat.panels[0].y_low, 4950.0);
     EXPECT_DOUBLE_EQ(flat.panels[0].y_high, 5050.0);
     EXPECT_DOUBLE_EQ(flat.panels[1].y_low, 0.0);
+    EXPECT_NEAR(flat.panels[2].y_low, 64.0, 1e-3);
+    EXPECT_NEAR(flat.panels[2].y_high, 66.0, 1e-3);
 }
 
 } // namespace
