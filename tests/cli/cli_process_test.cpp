@@ -193,7 +193,12 @@ TEST_F(CliRun, TheTestBuildsSyntheticCounterGivesTheEnergyAndTheShippedRunnerNon
     ASSERT_EQ(text.exit_code, 0) << text.err;
     const std::optional<std::string> energy_line = line_after(text.out, "\nEnergy       ");
     ASSERT_TRUE(energy_line) << text.out;
-    EXPECT_NE(energy_line->find(" J, 40.0 W average (package, synthetic): "), std::string::npos) << *energy_line;
+    // The edges are read just outside the timed interval, which the average is
+    // taken over: under an emulator a few milliseconds lie between them.
+    const std::size_t average_at = energy_line->find(" W average (package, synthetic): ");
+    ASSERT_NE(average_at, std::string::npos) << *energy_line;
+    const std::size_t watts_at = energy_line->rfind(' ', average_at - 1) + 1;
+    EXPECT_NEAR(std::stod(energy_line->substr(watts_at, average_at - watts_at)), 40.0, 40.0 * 0.02) << *energy_line;
     EXPECT_TRUE(energy_line->ends_with(" points per watt")) << *energy_line;
     EXPECT_NE(text.out.find("             40.0 W idle before the run (package)" + line_end), std::string::npos)
         << text.out;

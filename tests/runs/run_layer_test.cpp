@@ -209,9 +209,10 @@ TEST(StartedRun, ItsResultIsTakenOnceWithTheConfigurationItRanWith)
     const double span =
         std::chrono::duration<double>(metered->edges.energy_end->time - metered->edges.energy_start->time).count();
     EXPECT_GE(span, metered->result.time_seconds);
-    // The synthetic counter reads the clock a moment before the accumulator does.
+    // The synthetic counter reads the clock a moment before the accumulator
+    // does; under an emulator that moment may reach a few milliseconds.
     EXPECT_NEAR(*metered->edges.energy_end->package_joules - *metered->edges.energy_start->package_joules, 40.0 * span,
-                40.0 * 0.001);
+                40.0 * 0.02);
 
     // A cancelled run ends without a result; a refused one never starts.
     BenchmarkConfig heavy = config;
