@@ -34,12 +34,21 @@ double steady_seconds()
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-ReadingsSampler::ReadingsSampler(std::function<Readings()> source)
-    : source_(std::move(source)), clock_mhz_(none), temperature_c_(none)
+ReadingsSampler::ReadingsSampler(std::function<Readings()> source, RecentProcessorUse::Reader accounts,
+                                 UsableProcessors usable)
+    : source_(std::move(source)),
+      usable_(std::move(usable)),
+      recent_(std::move(accounts)),
+      clock_mhz_(none),
+      temperature_c_(none)
 {}
 
 void ReadingsSampler::sample(double now)
 {
+    // Rounded, so that samples a second apart by the caller's clock are a second apart here.
+    const auto at = std::chrono::steady_clock::time_point(
+        std::chrono::round<std::chrono::steady_clock::duration>(std::chrono::duration<double>(now)));
+    notice_ = before_run_notice(recent_.update(usable_.permitted, at), usable_);
     last_ = {now, source_()};
     ++taken_;
     clock_mhz_.store(last_.readings.clock_mhz.value_or(none), std::memory_order_relaxed);

@@ -4,7 +4,9 @@
 // a program's runs take them from: the series for each pass, the stability
 // test for its log, the window for its plot. Each reading costs some
 // microseconds and the sources change slowly, so they are read about once a
-// second, never once a frame.
+// second, never once a frame. With them it reads the system's accounts of
+// the processors, for what other programs are doing with them right now (the
+// notice before a run).
 //
 // Threads: the program's polling thread owns it (the runner's main loop, the
 // window's user-interface thread) and alone calls sample and sample_if_due
@@ -16,6 +18,10 @@
 #include <functional>
 #include <optional>
 #include <string>
+
+#include "platform/processors.h"
+#include "runs/run_conditions.h"
+#include "sysinfo/processor_accounts.h"
 
 namespace tessaron {
 
@@ -47,8 +53,12 @@ public:
     // Seconds between samples of sample_if_due.
     static constexpr double interval = 1.0;
 
-    // source gives the readings now: the machine's, or a test's.
-    explicit ReadingsSampler(std::function<Readings()> source = read_live_readings);
+    // source gives the readings now, accounts the system's accounts of the
+    // processors: the machine's, or a test's; usable, the processors whose
+    // use is told.
+    explicit ReadingsSampler(std::function<Readings()> source = read_live_readings,
+                             RecentProcessorUse::Reader accounts = read_processor_accounts,
+                             UsableProcessors usable = usable_processors());
     ReadingsSampler(const ReadingsSampler&) = delete;
     ReadingsSampler& operator=(const ReadingsSampler&) = delete;
 
@@ -61,12 +71,21 @@ public:
     // a reader tells a new one.
     const ReadingsSample& last() const { return last_; }
     std::uint64_t samples_taken() const { return taken_; }
+    // Owner only: what the usable processors did between two samples a
+    // second or more apart (the latest such pair), and the notice before a
+    // run that it makes, if any ("Other programs are using 35 % of the
+    // processors: close them for a fair score").
+    const std::optional<ProcessorUse>& recent_use() const { return recent_.last(); }
+    const std::optional<std::string>& notice() const { return notice_; }
 
     // Any thread: the last sample's readings.
     Readings latest() const;
 
 private:
     std::function<Readings()> source_;
+    UsableProcessors usable_;
+    RecentProcessorUse recent_;
+    std::optional<std::string> notice_;
     ReadingsSample last_;
     std::uint64_t taken_ = 0;
     // The last readings for other threads; NaN for none.

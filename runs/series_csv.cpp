@@ -35,6 +35,19 @@ constexpr Column columns[] = {
     {"clock_mhz", [](const RunReport&, const PassReport& pass) { return optional_field(pass.clock_mhz, 0); }},
     {"max_temperature_c",
      [](const RunReport&, const PassReport& pass) { return optional_field(pass.max_temperature_c, 1); }},
+    {"lowest_clock_mhz",
+     [](const RunReport&, const PassReport& pass) { return optional_field(pass.lowest_clock_mhz, 0); }},
+    {"cpu_share",
+     [](const RunReport&, const PassReport& pass) { return optional_field(pass.conditions.cpu_share, 4); }},
+    {"others_share",
+     [](const RunReport&, const PassReport& pass) { return optional_field(pass.conditions.others_share, 4); }},
+    {"steal_share",
+     [](const RunReport&, const PassReport& pass) { return optional_field(pass.conditions.steal_share, 4); }},
+    {"disturbed",
+     [](const RunReport&, const PassReport& pass) {
+         const std::optional<bool> disturbed = pass.conditions.disturbed;
+         return std::string(!disturbed ? "" : *disturbed ? "true" : "false");
+     }},
 };
 
 } // namespace

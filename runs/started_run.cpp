@@ -9,7 +9,8 @@ bool StartedRun::start(BenchmarkEngine& engine, const BenchmarkConfig& config)
     // Cleared as start itself clears it, so that a configuration the engine
     // refuses cannot leave an older result to be taken as this one's.
     engine.result_ready.exchange(false);
-    engine.start(config);
+    readings_ = std::make_shared<PassReadings>();
+    engine.start(config, pass_extras(readings_));
     pending_ = engine.running.load() || engine.result_ready.load();
     if (pending_)
         config_ = config;
@@ -20,7 +21,8 @@ std::optional<TakenResult> StartedRun::take(BenchmarkEngine& engine)
 {
     if (!pending_ || engine.running.load() || !engine.result_ready.load())
         return std::nullopt;
-    TakenResult taken{engine.result, config_};
+    // The hooks wrote before the engine set result_ready.
+    TakenResult taken{engine.result, config_, *readings_};
     engine.result_ready.exchange(false);
     pending_ = false;
     return taken;

@@ -3,32 +3,38 @@
 // Taking a finished run's result from the engine, once, with the
 // configuration it ran with: the engine keeps its own copy of the
 // configuration and hands back only the result, so whoever starts a run
-// remembers it here instead of rebuilding it from the result.
+// remembers it here instead of rebuilding it from the result. Every run
+// started here reads the system around its timed interval (pass_readings.h).
 
+#include <memory>
 #include <optional>
 
 #include "bench/benchmark_engine.h"
 #include "bench/benchmark_result.h"
+#include "runs/pass_readings.h"
 
 namespace tessaron {
 
-// A finished run: its result and the configuration it ran with.
+// A finished run: its result, the configuration it ran with, and what its
+// hooks read around its timed interval.
 struct TakenResult {
     BenchmarkResult result;
     BenchmarkConfig config;
+    PassReadings readings;
 };
 
 class StartedRun {
 public:
-    // Starts config on engine; false, and nothing started, while the engine
-    // runs or for a configuration outside the engine's limits. A result
-    // waiting untaken from an earlier run is dropped.
+    // Starts config on engine with the hooks of pass_extras; false, and
+    // nothing started, while the engine runs or for a configuration outside
+    // the engine's limits. A result waiting untaken from an earlier run is
+    // dropped.
     bool start(BenchmarkEngine& engine, const BenchmarkConfig& config);
 
     // Once the run started here has ended with a result (running clear,
-    // result_ready set): that result and its configuration, with result_ready
-    // cleared. None while it goes, after it ended without a result
-    // (cancelled), and once taken.
+    // result_ready set): that result, its configuration and its readings,
+    // with result_ready cleared. None while it goes, after it ended without a
+    // result (cancelled), and once taken.
     std::optional<TakenResult> take(BenchmarkEngine& engine);
 
     // Whether a run started here has ended without a result; false once
@@ -41,6 +47,9 @@ public:
 
 private:
     BenchmarkConfig config_;
+    // Shared with the run's hooks, which may outlive this (a window closed
+    // during a run): the engine keeps them until its run thread ends.
+    std::shared_ptr<PassReadings> readings_;
     bool pending_ = false;
 };
 

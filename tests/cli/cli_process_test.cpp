@@ -967,8 +967,8 @@ TEST_F(CliRun, ASeriesKeepsItsPassesAsCsvBesideTheHistoryAndWhereAsked)
         }
         return files;
     };
-    const std::string header =
-        "start,mode,threads,score,time_seconds,verified,load_balance,clock_mhz,max_temperature_c";
+    const std::string header = "start,mode,threads,score,time_seconds,verified,load_balance,clock_mhz,max_temperature_c,"
+                               "lowest_clock_mhz,cpu_share,others_share,steal_share,disturbed";
 
     const Finished recorded =
         run(test_workload_cli, {"--mode", "multi", "--threads", "2", "--repeat", "3", "--csv", "passes.csv"});
