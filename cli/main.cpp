@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "bench/benchmark_engine.h"
@@ -113,6 +114,22 @@ int write_results(const std::ostringstream& results, int status)
     return status;
 }
 
+// Said before the first pass when other programs keep the processors busy:
+// from the sampler's readings of the system's accounts a second apart, the
+// first taken as the runner began. The run starts all the same.
+void say_what_else_runs(ReadingsSampler& sampler)
+{
+    const double apart = std::chrono::duration<double>(RecentProcessorUse::interval).count();
+    const double wait = sampler.last().seconds + apart - steady_seconds();
+    if (wait > 0.0) {
+        std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+    }
+    sampler.sample(steady_seconds());
+    if (const std::optional<std::string>& notice = sampler.notice()) {
+        print_message(*notice);
+    }
+}
+
 BenchmarkConfig requested_workload(const CliOptions& options)
 {
     BenchmarkConfig config = standard_config(1);
@@ -209,6 +226,10 @@ int run(const CliOptions& options)
         }
     }
     install_stop_handlers();
+    // The system's accounts, read now and again before the first pass, tell
+    // what other programs are doing meanwhile.
+    ReadingsSampler sampler;
+    sampler.sample(steady_seconds());
 
     SystemInfo info = probe_system_info();
     probe_graphics_adapter(info);
@@ -236,7 +257,7 @@ int run(const CliOptions& options)
     const bool terminal = stderr_is_terminal();
     const SeriesPlan plan{options.repeat, options.duration_minutes * 60.0};
     const std::string start_date = format_local_date(std::chrono::system_clock::now());
-    ReadingsSampler sampler;
+    say_what_else_runs(sampler);
     BenchmarkEngine engine;
     std::vector<RunReport> runs;
     std::vector<std::uint8_t> image;

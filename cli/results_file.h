@@ -31,6 +31,11 @@ struct ComparedRun {
     // when the file does not say.
     std::optional<std::string> thread_limit;
     std::optional<std::string> version; // of the program that made the file, when it says
+    // Whether other work took the run's processors, and why; none where the
+    // file does not say (a history keeps no conditions) or the run could not
+    // tell.
+    std::optional<bool> disturbed;
+    std::vector<std::string> disturbed_reasons;
 };
 
 // Larger files are refused unread: a history of 50 000 runs, or a series of
