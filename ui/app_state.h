@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/benchmark_engine.h"
@@ -13,6 +14,7 @@
 #include "history/result_history.h"
 #include "history/stability_log.h"
 #include "runs/readings_sampler.h"
+#include "runs/run_conditions.h"
 #include "runs/series.h"
 #include "runs/started_run.h"
 #include "sysinfo/system_info.h"
@@ -61,6 +63,12 @@ struct EnduranceSeries {
 // the stability test's log and the readings' sampler, which that thread
 // uses, and the machine facts.
 struct AppState {
+    // accounts: the system's accounts of the processors that the sampler
+    // reads, the machine's or a test's.
+    explicit AppState(RecentProcessorUse::Reader accounts = read_processor_accounts)
+        : sampler(read_live_readings, std::move(accounts))
+    {}
+
     SystemInfo system_info;
     ReadingsSampler sampler;
     std::unique_ptr<StabilityLog> stability_log;
@@ -75,6 +83,15 @@ struct AppState {
     // for a score that came from the stored history.
     ImageCheck single_check;
     ImageCheck multi_check;
+    // Whether the processors of the run behind each large score were its
+    // own; none for a score from the stored history, whose runs keep no
+    // conditions.
+    std::optional<PassConditions> single_conditions;
+    std::optional<PassConditions> multi_conditions;
+    // The machine's conditions at the latest run's start (power source,
+    // plan, virtual machine), whose unusual ones are said under the scores;
+    // none before any run.
+    std::optional<MachineConditions> machine_conditions;
     // The tiles of the last finished run whose image was wrong, outlined on the preview.
     std::vector<Tile> wrong_tiles;
     bool run_both_active = false;

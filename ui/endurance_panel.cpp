@@ -36,19 +36,24 @@ constexpr char not_offered[] = "not offered by this machine";
 
 std::string time_text(double seconds) { return format_duration(seconds); }
 
-// Each pass's score where it ended, and the median of those so far.
+// Each pass's score where it ended (a disturbed one in the warning colour),
+// and the median of those so far.
 void add_passes(const RunReport& report, PlotPanel& panel)
 {
     PlotLine passes{PlotLine::Style::dots, pass_white, "pass", {}};
+    PlotLine disturbed{PlotLine::Style::dots, warning_amber_packed, "disturbed pass", {}};
     std::vector<std::int32_t> scores;
     for (const PassReport& pass : report.passes) {
-        passes.points.push_back({pass.end_seconds, static_cast<double>(pass.result.score)});
+        (pass.disturbed ? disturbed : passes)
+            .points.push_back({pass.end_seconds, static_cast<double>(pass.result.score)});
         scores.push_back(pass.result.score);
     }
     if (scores.empty())
         return;
     const double median = summarise_series(scores).median;
     panel.lines.push_back(std::move(passes));
+    if (!disturbed.points.empty())
+        panel.lines.push_back(std::move(disturbed));
     panel.lines.push_back({PlotLine::Style::level, median_grey, "median", {{0.0, median}}});
 }
 
@@ -64,9 +69,11 @@ void finish_series(AppState& state)
     if (series.report().multi_core) {
         state.multi_score = median.result.score;
         state.multi_check = median.check;
+        state.multi_conditions = median.conditions;
     } else {
         state.single_score = median.result.score;
         state.single_check = median.check;
+        state.single_conditions = median.conditions;
     }
     const SavedFile saved = save_dated_file(state.history.path().parent_path(), "series-", series.start_date(), ".csv",
                                             series_csv(std::span(&series.report(), 1)));
@@ -103,7 +110,10 @@ bool start_endurance_series(AppState& state, bool multi_core, SeriesPlan plan)
     state.endurance = {};
     state.endurance.series.emplace(standard_config(multi_core ? usable_thread_count() : 1), multi_core, plan);
     state.wrong_tiles.clear();
-    return step_endurance_series(state);
+    const bool started = step_endurance_series(state);
+    // Read by the series at its first step.
+    state.machine_conditions = state.endurance.series->report().machine_conditions;
+    return started;
 }
 
 bool endurance_series_going(const AppState& state) { return state.endurance.series && state.endurance.series->going(); }
@@ -205,6 +215,8 @@ std::vector<std::string> series_summary_lines(const EnduranceSeries& endurance)
                                       fixed(s.drift_percent, 1) + " %"};
     if (report.sustained)
         lines.push_back(describe_sustained(*report.sustained));
+    if (std::string disturbed = describe_disturbed_passes(report); !disturbed.empty())
+        lines.push_back(std::move(disturbed));
     lines.push_back(endurance.recorded ? "the median pass is recorded in the history"
                     : report.reported().check.outcome == Verification::wrong
                         ? "not recorded: the median pass's image is wrong"
@@ -233,7 +245,7 @@ void draw_series_course(AppState& state)
     const float line = ImGui::GetTextLineHeightWithSpacing();
     const ImVec2 avail = ImGui::GetContentRegionAvail();
     // Room for the summary's lines is kept under the plot from the start.
-    const float height = std::max(120.0f, avail.y - 4.0f * line - ImGui::GetStyle().ItemSpacing.y);
+    const float height = std::max(120.0f, avail.y - 5.0f * line - ImGui::GetStyle().ItemSpacing.y);
     const ImVec2 p = ImGui::GetCursorScreenPos();
     const std::array<float, 4> place = {p.x, p.y, avail.x, height};
     if (place != endurance.laid_out) {
@@ -244,8 +256,12 @@ void draw_series_course(AppState& state)
     draw_plot(endurance.plot, endurance.layout);
     ImGui::Dummy(ImVec2(avail.x, height));
 
+    const std::string disturbed = describe_disturbed_passes(series.report());
     for (const std::string& text : series_summary_lines(endurance)) {
-        ImGui::TextColored(text.starts_with("sustained ") ? accent_teal : label_grey, "%s", text.c_str());
+        const ImVec4& colour = text.starts_with("sustained ") ? accent_teal
+                               : text == disturbed            ? warning_amber
+                                                              : label_grey;
+        ImGui::TextColored(colour, "%s", text.c_str());
         if (text.starts_with("passes written") && ImGui::IsItemHovered())
             ImGui::SetTooltip("%s", endurance.csv_path.c_str());
     }
