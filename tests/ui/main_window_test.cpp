@@ -237,8 +237,7 @@ TEST_F(HeadlessInterface, TheLeftColumnFitsWithoutScrollingWhateverTheLongerTest
     if (permitted.size() >= 2)
         ::setenv("TESSARON_TEST_FAULTY_CPU", std::to_string(processor_number(permitted[1])).c_str(), 1);
     // Other programs busy on a tenth more than the notice's threshold.
-    std::uint64_t reads = 0;
-    state_ = std::make_unique<AppState>([&reads]() -> std::optional<ProcessorAccounts> {
+    state_ = std::make_unique<AppState>([reads = std::uint64_t{0}]() mutable -> std::optional<ProcessorAccounts> {
         ++reads;
         return ProcessorAccounts{{{{0, 0}, reads * 500'000'000, reads * 500'000'000, 0}}, 0, true};
     });
