@@ -36,25 +36,27 @@ constexpr char not_offered[] = "not offered by this machine";
 
 std::string time_text(double seconds) { return format_duration(seconds); }
 
-// Each pass's score where it ended (a disturbed one in the warning colour),
-// and the median of those so far.
+// Each pass's score where it ended and the median of those so far, and the
+// disturbed passes again over them in the warning colour.
 void add_passes(const RunReport& report, PlotPanel& panel)
 {
     PlotLine passes{PlotLine::Style::dots, pass_white, "pass", {}};
     PlotLine disturbed{PlotLine::Style::dots, warning_amber_packed, "disturbed pass", {}};
     std::vector<std::int32_t> scores;
     for (const PassReport& pass : report.passes) {
-        (pass.disturbed ? disturbed : passes)
-            .points.push_back({pass.end_seconds, static_cast<double>(pass.result.score)});
+        const PlotPoint point{pass.end_seconds, static_cast<double>(pass.result.score)};
+        passes.points.push_back(point);
+        if (pass.disturbed)
+            disturbed.points.push_back(point);
         scores.push_back(pass.result.score);
     }
     if (scores.empty())
         return;
     const double median = summarise_series(scores).median;
     panel.lines.push_back(std::move(passes));
+    panel.lines.push_back({PlotLine::Style::level, median_grey, "median", {{0.0, median}}});
     if (!disturbed.points.empty())
         panel.lines.push_back(std::move(disturbed));
-    panel.lines.push_back({PlotLine::Style::level, median_grey, "median", {{0.0, median}}});
 }
 
 // The end of a series: its median pass recorded and shown as its mode's

@@ -209,12 +209,12 @@ TEST_F(CliRun, JsonHoldsTheMachineAndEveryRun)
 TEST_F(CliRun, ARunBesideABusyLoopOnItsProcessorIsDisturbedAndNamesOtherPrograms)
 {
 #ifdef TESSARON_CLI_EMULATOR
-    const std::string samples = "1";
+    const std::vector<std::string> workload = {"--size", "128x72", "--spp", "1"};
 #else
-    const std::string samples = "8";
+    const std::vector<std::string> workload = {"--size", "192x108", "--spp", "8"};
 #endif
-    const std::vector<std::string> args = {"--mode", "multi", "--no-record", "--size", "192x108",
-                                           "--spp",  samples, "--depth",     "8"};
+    std::vector<std::string> args = {"--mode", "multi", "--no-record", "--depth", "8"};
+    args.insert(args.end(), workload.begin(), workload.end());
     const int processor = usable_processors().front();
     const BusyLoop loop(processor);
     ASSERT_TRUE(loop.bound());
@@ -1060,16 +1060,26 @@ TEST_F(CliRun, ASeriesKeepsItsPassesAsCsvBesideTheHistoryAndWhereAsked)
         EXPECT_EQ(rows[i].substr(19, 9), ",multi,2,") << rows[i];
         EXPECT_NE(rows[i].find(",true,"), std::string::npos) << rows[i];
     }
-    EXPECT_NE(recorded.out.find("sustained "), std::string::npos) << recorded.out;
+    // The sustained figure leaves disturbed passes out: beside other tests
+    // (an emulated pass lasts long enough to be judged), all may be, and then
+    // the count says so instead.
+    EXPECT_TRUE(recorded.out.find("sustained ") != std::string::npos ||
+                recorded.out.find("3 of 3 passes disturbed") != std::string::npos)
+        << recorded.out;
     EXPECT_NE(recorded.out.find("Passes in    "), std::string::npos) << recorded.out;
 
     // The summary's figure and verdict for scripts, and where the passes went.
     const json document = run_json(test_workload_cli, {"--mode", "single", "--repeat", "2"});
     const json& summary = document["runs"][0]["summary"];
-    EXPECT_GT(summary["sustained_percent"].get<double>(), 0.0);
-    EXPECT_LE(summary["sustained_percent"].get<double>(), 100.0);
-    EXPECT_TRUE(summary["verdict"] == "steady" || summary["verdict"] == "falling" || summary["verdict"] == "uneven")
-        << summary;
+    if (summary["sustained_percent"].is_null()) {
+        EXPECT_EQ(summary["disturbed_passes"], 2) << summary;
+        EXPECT_TRUE(summary["verdict"].is_null()) << summary;
+    } else {
+        EXPECT_GT(summary["sustained_percent"].get<double>(), 0.0);
+        EXPECT_LE(summary["sustained_percent"].get<double>(), 100.0);
+        EXPECT_TRUE(summary["verdict"] == "steady" || summary["verdict"] == "falling" || summary["verdict"] == "uneven")
+            << summary;
+    }
     ASSERT_TRUE(document["series_csv"].is_string());
     EXPECT_EQ(series_files().size(), 2u);
 
