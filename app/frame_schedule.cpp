@@ -16,11 +16,14 @@ FrameSchedule::FrameSchedule(const AppState& state, double display_period, bool 
       history_checked_(now)
 {}
 
-// What can change the picture without any input: the run's course and what the panels did with it.
+// What can change the picture without any input: the run's course and what
+// the panels did with it, and the notice of what other programs are doing,
+// which the sampler renews about once a second.
 FrameSchedule::Watched FrameSchedule::watched(const AppState& state)
 {
     return std::make_tuple(state.engine.running.load(), state.engine.result_ready.load(), state.run_both_active,
-                           state.history.entries().size(), state.single_score, state.multi_score);
+                           state.history.entries().size(), state.single_score, state.multi_score,
+                           state.sampler.notice());
 }
 
 PacerInputs FrameSchedule::inputs(const AppState& state, bool minimised)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+#include <string>
 #include <tuple>
 
 #include "app/frame_pacer.h"
@@ -50,7 +52,7 @@ public:
     void note_window_cpu(double now, double cpu_seconds) { pacer_.note_window_cpu(now, cpu_seconds); }
 
 private:
-    using Watched = std::tuple<bool, bool, bool, std::size_t, int, int>;
+    using Watched = std::tuple<bool, bool, bool, std::size_t, int, int, std::optional<std::string>>;
     static Watched watched(const AppState& state);
     static PacerInputs inputs(const AppState& state, bool minimised);
 

@@ -142,7 +142,9 @@ std::optional<int> parse_arguments(int argc, char** argv, CliOptions& options)
             ->type_name("FILE");
     CLI::Option* csv = app.add_option("--csv", options.csv_path,
                                       "Write every pass of the run as CSV, one row each (start time, mode, threads, "
-                                      "score, time, image check, load balance, clock, temperature)")
+                                      "score, time, image check, load balance, clock, temperature, lowest clock, "
+                                      "and whether its processors were its own: the workers' share on a "
+                                      "processor, other programs' and the hypervisor's share, disturbed)")
                            ->type_name("FILE");
     CLI::Option* verify =
         app.add_option("--verify", options.verify_path,

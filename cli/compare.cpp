@@ -36,6 +36,12 @@ json verified_json(const std::optional<bool>& verified) { return verified ? json
 std::string points_per_watt_text(const std::optional<double>& points) { return points ? fixed(*points, 1) : "-"; }
 
 json points_per_watt_json(const std::optional<double>& points) { return points ? json(*points) : json(nullptr); }
+json optional_json(const std::optional<bool>& flag) { return flag ? json(*flag) : json(nullptr); }
+
+std::string csv_flag(const std::optional<bool>& flag) { return !flag ? "" : *flag ? "true" : "false"; }
+
+// A ranked run was not disturbed; it says so, or nothing is known (a history's).
+std::string conditions_text(const ComparedRun& run) { return run.disturbed == false ? "undisturbed" : "-"; }
 
 // Why a run is not ranked; empty when it is.
 std::string unranked_reason(const ComparedRun& run)
@@ -51,6 +57,13 @@ std::string unranked_reason(const ComparedRun& run)
     }
     if (run.verified != true) {
         return "image not verified";
+    }
+    if (run.disturbed == true) {
+        std::string reason = "disturbed";
+        for (std::size_t i = 0; i < run.disturbed_reasons.size(); ++i) {
+            reason += (i == 0 ? ": " : "; ") + run.disturbed_reasons[i];
+        }
+        return reason;
     }
     if (run.score <= 0) {
         return "no score";
@@ -98,11 +111,12 @@ void print_ranking(std::ostream& out, const char* title, const std::vector<Ranke
         rows.push_back({std::to_string(m.rank), cell(run.machine), cell(run.cpu), std::to_string(run.threads),
                         std::to_string(run.score), fixed(run.time_seconds, 2),
                         points_per_watt_text(run.points_per_watt), verified_text(run.verified), cell(run.date),
-                        cell(run.thread_limit), cell(run.version), std::to_string(m.runs), spread_text(m)});
+                        cell(run.thread_limit), cell(run.version), std::to_string(m.runs), spread_text(m),
+                        conditions_text(run)});
     }
     print_table(out,
                 {"Rank", "Machine", "Processor", "Threads", "Score", "Time (s)", "Points/W", "Verified", "Date",
-                 "Limit", "Version", "Runs", "Spread"},
+                 "Limit", "Version", "Runs", "Spread", "Conditions"},
                 rows);
 }
 
@@ -127,6 +141,7 @@ json ranking_json(const std::vector<RankedMachine>& ranking)
             {"lowest_score", m.lowest_score},
             {"spread_percent", m.spread_percent},
             {"file", run.file},
+            {"disturbed", optional_json(run.disturbed)},
         });
     }
     return list;
@@ -208,6 +223,7 @@ void print_comparison_json(std::ostream& out, const Comparison& comparison)
             {"verified", verified_json(u.run.verified)},
             {"reason", u.reason},
             {"file", u.run.file},
+            {"disturbed", optional_json(u.run.disturbed)},
         });
     }
     const json document = {
@@ -223,7 +239,7 @@ void print_comparison_csv(std::ostream& out, const Comparison& comparison)
 {
     csv_line(out, {"mode", "rank", "machine", "cpu", "threads", "score", "time_seconds", "points_per_watt", "verified",
                    "date", "thread_limit", "version", "runs", "lowest_score", "spread_percent", "file",
-                   "not_ranked_because"});
+                   "not_ranked_because", "disturbed"});
     const auto verified = [](const std::optional<bool>& v) { return !v ? "" : *v ? "true" : "false"; };
     const auto points = [](const std::optional<double>& p) { return p ? fixed(*p, 3) : std::string(); };
     for (const auto& [mode, ranking] :
@@ -234,7 +250,7 @@ void print_comparison_csv(std::ostream& out, const Comparison& comparison)
                            std::to_string(run.score), shortest(run.time_seconds), points(run.points_per_watt),
                            verified(run.verified), run.date, run.thread_limit.value_or(""), run.version.value_or(""),
                            std::to_string(m.runs), std::to_string(m.lowest_score), fixed(m.spread_percent, 2), run.file,
-                           ""});
+                           "", csv_flag(run.disturbed)});
         }
     }
     for (const UnrankedRun& u : comparison.unranked) {
@@ -242,7 +258,7 @@ void print_comparison_csv(std::ostream& out, const Comparison& comparison)
         csv_line(out, {run.type, "", run.machine, run.cpu, std::to_string(run.threads), std::to_string(run.score),
                        shortest(run.time_seconds), points(run.points_per_watt), verified(run.verified), run.date,
                        run.thread_limit.value_or(""), run.version.value_or(""), "1", std::to_string(run.score), "",
-                       run.file, u.reason});
+                       run.file, u.reason, csv_flag(run.disturbed)});
     }
 }
 
@@ -251,7 +267,10 @@ int run_compare(int argc, char** argv, const BenchmarkConfig& standard)
     CLI::App app{"Compares the results of many machines: the runner's --json outputs and history.json files, in "
                  "any mix, ranked by score per mode, one row per machine (its best run, with the number of runs and "
                  "their spread). Only verified runs of the standard workload are ranked; the others are listed "
-                 "apart. A machine is named by the label given (FILE=LABEL), else by the computer name that the "
+                 "apart, and so is a runner's output whose run was disturbed (other programs or the virtual "
+                 "machine's host took its processors), with the reason. A history keeps no conditions (a dash under "
+                 "Conditions), so the same run read from a history.json is ranked. A machine is named by the label "
+                 "given (FILE=LABEL), else by the computer name that the "
                  "file holds (the runner's JSON does, a history does not), else by the file as named.",
                  "tessaron-cli compare"};
     app.footer("Exit status: 0 done, 1 the comparison could not be written to standard output, 2 bad arguments "

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "bench/benchmark_engine.h"
@@ -115,6 +116,22 @@ int write_results(const std::ostringstream& results, int status)
         return status == 0 ? 1 : status;
     }
     return status;
+}
+
+// Said before the first pass when other programs keep the processors busy:
+// from the sampler's readings of the system's accounts a second apart, the
+// first taken as the runner began. The run starts all the same.
+void say_what_else_runs(ReadingsSampler& sampler)
+{
+    const double apart = std::chrono::duration<double>(RecentProcessorUse::interval).count();
+    const double wait = sampler.last().seconds + apart - steady_seconds();
+    if (wait > 0.0) {
+        std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+    }
+    sampler.sample(steady_seconds());
+    if (const std::optional<std::string>& notice = sampler.notice()) {
+        print_message(*notice);
+    }
 }
 
 BenchmarkConfig requested_workload(const CliOptions& options)
@@ -267,6 +284,11 @@ int run(const CliOptions& options)
         }
     }
     install_stop_handlers();
+    // The system's accounts, read now and again before the first pass, tell
+    // what other programs are doing meanwhile. Made before the engine, whose
+    // run thread reads its energy counters.
+    ReadingsSampler sampler(read_live_readings, open_run_energy());
+    sampler.sample(steady_seconds());
 
     SystemInfo info = probe_system_info();
     probe_graphics_adapter(info);
@@ -294,8 +316,7 @@ int run(const CliOptions& options)
     const bool terminal = stderr_is_terminal();
     const SeriesPlan plan{options.repeat, options.duration_minutes * 60.0};
     const std::string start_date = format_local_date(std::chrono::system_clock::now());
-    // Before the engine, whose run thread reads its energy counters.
-    ReadingsSampler sampler(read_live_readings, open_run_energy());
+    say_what_else_runs(sampler);
     BenchmarkEngine engine;
     sample_idle_power(sampler);
     std::vector<RunReport> runs;

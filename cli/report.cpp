@@ -20,6 +20,15 @@ bool repeated(const RunReport& run) { return run.passes.size() > 1; }
 
 std::string percent(double share) { return fixed(share * 100.0, 1) + " %"; }
 
+std::string joined(const std::vector<std::string>& parts, const char* between)
+{
+    std::string text;
+    for (const std::string& part : parts) {
+        text += (text.empty() ? "" : between) + part;
+    }
+    return text;
+}
+
 std::string run_line(const RunReport& run)
 {
     const BenchmarkResult& result = run.reported().result;
@@ -28,6 +37,21 @@ std::string run_line(const RunReport& run)
                   run.multi_core ? "Multi-core" : "Single-core", result.score, result.time_seconds, result.threads,
                   result.threads == 1 ? "" : "s", percent(result.load_balance).c_str());
     return line;
+}
+
+// How many passes were disturbed, and each one's reasons.
+void print_disturbed_passes(std::ostream& out, const RunReport& run)
+{
+    const std::string count = describe_disturbed_passes(run);
+    if (count.empty()) {
+        return;
+    }
+    out << "             " << count << '\n';
+    for (std::size_t i = 0; i < run.passes.size(); ++i) {
+        if (run.passes[i].disturbed) {
+            out << "             pass " << i + 1 << ": " << joined(run.passes[i].conditions.reasons, "; ") << '\n';
+        }
+    }
 }
 
 // The passes of a series as a table, then their summary.
@@ -66,9 +90,29 @@ void print_series(std::ostream& out, const RunReport& run)
     if (run.sustained) {
         out << "             " << describe_sustained(*run.sustained) << '\n';
     }
+    print_disturbed_passes(out, run);
 }
 
 } // namespace
+
+std::string describe_conditions(const PassConditions& conditions, const MachineConditions& machine)
+{
+    std::string text;
+    if (!conditions.disturbed) {
+        text = "not judged (" + conditions.undecided + ")";
+    } else if (*conditions.disturbed) {
+        text = "DISTURBED: " + joined(conditions.reasons, "; ");
+    } else {
+        text = "undisturbed";
+    }
+    for (const std::string& note : conditions.notes) {
+        text += "; " + note;
+    }
+    if (const std::string said = describe_machine_conditions(machine); !said.empty()) {
+        text += "; " + said;
+    }
+    return text;
+}
 
 std::string describe_check(const ImageCheck& check, const BenchmarkConfig& config)
 {
@@ -152,6 +196,7 @@ void print_summary(std::ostream& out, const SystemInfo& info, const UsableProces
         if (const std::string idle = idle_power_text(run.idle_watts()); !idle.empty()) {
             out << "             " << idle << '\n';
         }
+        out << "Conditions   " << describe_conditions(reported.conditions, run.machine_conditions) << '\n';
         if (repeated(run)) {
             print_series(out, run);
         }

@@ -11,6 +11,7 @@
 #include "bench/benchmark_engine.h"
 #include "bench/image_check.h"
 #include "platform/processors.h"
+#include "runs/run_conditions.h"
 #include "runs/series.h"
 #include "sysinfo/system_info.h"
 
@@ -22,8 +23,15 @@ inline constexpr char custom_workload_note[] = "custom workload: score not compa
 // whose image is not known, "image not verified: no known image for this workload".
 std::string describe_check(const ImageCheck& check, const BenchmarkConfig& config);
 
+// A run's Conditions line: its verdict ("undisturbed", "DISTURBED: other
+// programs used 35 % of the processors during this run; ...", or "not judged
+// (too short to tell: ...)"), the notes on its own making, and what is known
+// of the machine's conditions ("mains power, Balanced plan, virtual machine
+// (KVM)").
+std::string describe_conditions(const PassConditions& conditions, const MachineConditions& machine);
+
 // Machine facts and the processors a run may use, each run's score, time,
-// threads and load balance, the speed-up when both kinds ran, and where the
+// threads and load balance, its conditions, the speed-up when both kinds ran, and where the
 // recorded runs were stored; series_csv, when not empty, where the passes
 // were written beside them.
 void print_summary(std::ostream& out, const SystemInfo& info, const UsableProcessors& usable,

@@ -189,6 +189,9 @@ ResultsFile from_runner_json(const json& document, const ResultsFileArgument& ar
         if (const auto it = item.find(results_key::verified); it != item.end()) {
             run.verified = read_verified(*it);
         }
+        ConditionsRead conditions = read_conditions(item);
+        run.disturbed = conditions.disturbed;
+        run.disturbed_reasons = std::move(conditions.reasons);
         std::optional<std::int32_t> size[4];
         const char* size_keys[4] = {results_key::width, results_key::height, results_key::spp, results_key::depth};
         for (int k = 0; k < 4; ++k) {

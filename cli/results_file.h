@@ -34,6 +34,11 @@ struct ComparedRun {
     // Its score over its average power, where the file has it (a runner's
     // JSON on a machine with an energy counter; never a history).
     std::optional<double> points_per_watt;
+    // Whether other work took the run's processors, and why; none where the
+    // file does not say (a history keeps no conditions) or the run could not
+    // tell.
+    std::optional<bool> disturbed;
+    std::vector<std::string> disturbed_reasons;
 };
 
 // Larger files are refused unread: a history of 50 000 runs, or a series of

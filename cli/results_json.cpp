@@ -85,6 +85,60 @@ std::optional<double> read_points_per_watt(const nlohmann::json& run)
     return std::isfinite(value) && value > 0.0 ? std::optional<double>(value) : std::nullopt;
 }
 
+namespace {
+
+nlohmann::json text_or_null(const std::string& text)
+{
+    return text.empty() ? nlohmann::json(nullptr) : nlohmann::json(text);
+}
+
+} // namespace
+
+nlohmann::json conditions_value(const PassConditions& conditions)
+{
+    return {
+        {results_key::cpu_share, optional_number(conditions.cpu_share)},
+        {results_key::cpu_share_unknown, text_or_null(conditions.cpu_share_unknown)},
+        {results_key::others_share, optional_number(conditions.others_share)},
+        {results_key::others_share_unknown, text_or_null(conditions.others_share_unknown)},
+        {results_key::steal_share, optional_number(conditions.steal_share)},
+        {results_key::steal_share_unknown, text_or_null(conditions.steal_share_unknown)},
+        {results_key::disturbed,
+         conditions.disturbed ? nlohmann::json(*conditions.disturbed) : nlohmann::json(nullptr)},
+        {results_key::undecided, text_or_null(conditions.undecided)},
+        {results_key::reasons, conditions.reasons},
+        {results_key::notes, conditions.notes},
+    };
+}
+
+ConditionsRead read_conditions(const nlohmann::json& run)
+{
+    ConditionsRead read;
+    const auto conditions = run.find(results_key::conditions);
+    if (conditions == run.end() || !conditions->is_object())
+        return read;
+    if (const auto disturbed = conditions->find(results_key::disturbed);
+        disturbed != conditions->end() && disturbed->is_boolean())
+        read.disturbed = disturbed->get<bool>();
+    if (const auto reasons = conditions->find(results_key::reasons);
+        reasons != conditions->end() && reasons->is_array()) {
+        for (const nlohmann::json& reason : *reasons) {
+            if (reason.is_string())
+                read.reasons.push_back(reason.get<std::string>());
+        }
+    }
+    return read;
+}
+
+void add_machine_conditions(nlohmann::json& machine, const MachineConditions& conditions)
+{
+    machine[results_key::power_source] = conditions.power.kind == PowerSourceKind::unknown
+                                             ? nlohmann::json(nullptr)
+                                             : nlohmann::json(describe_power_source(conditions.power));
+    machine[results_key::power_plan] = text_or_null(describe_power_plan(conditions.plan));
+    machine[results_key::virtual_machine] = text_or_null(describe_virtual_machine(conditions.virtual_machine));
+}
+
 void print_document(std::ostream& out, const nlohmann::json& document)
 {
     out << document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';

@@ -8,12 +8,15 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "bench/image_check.h"
 #include "bench/kind_share.h"
 #include "sysinfo/pass_energy.h"
+#include "runs/run_conditions.h"
+#include "sysinfo/machine_conditions.h"
 
 namespace tessaron::results_key {
 
@@ -42,6 +45,10 @@ inline constexpr char performance_cores[] = "performance_cores";
 inline constexpr char efficiency_cores[] = "efficiency_cores";
 inline constexpr char usable_threads[] = "usable_threads";
 inline constexpr char thread_limit[] = "thread_limit";
+// The machine's conditions at the run's start, in a run's document.
+inline constexpr char power_source[] = "power_source";
+inline constexpr char power_plan[] = "power_plan";
+inline constexpr char virtual_machine[] = "virtual_machine";
 
 // One mode's run, and each of its passes.
 inline constexpr char type[] = "type";
@@ -72,9 +79,24 @@ inline constexpr char average_watts[] = "average_watts";
 inline constexpr char points_per_watt[] = "points_per_watt";
 inline constexpr char domain[] = "domain";
 inline constexpr char source[] = "source";
+inline constexpr char lowest_clock_mhz[] = "lowest_clock_mhz";
+
+// Whether a pass's (or a run's reported pass's) processors were its own.
+inline constexpr char conditions[] = "conditions";
+inline constexpr char cpu_share[] = "cpu_share";
+inline constexpr char cpu_share_unknown[] = "cpu_share_unknown";
+inline constexpr char others_share[] = "others_share";
+inline constexpr char others_share_unknown[] = "others_share_unknown";
+inline constexpr char steal_share[] = "steal_share";
+inline constexpr char steal_share_unknown[] = "steal_share_unknown";
+inline constexpr char disturbed[] = "disturbed";
+inline constexpr char undecided[] = "undecided";
+inline constexpr char reasons[] = "reasons";
+inline constexpr char notes[] = "notes";
 
 // A series' summary.
 inline constexpr char verified_passes[] = "verified_passes";
+inline constexpr char disturbed_passes[] = "disturbed_passes";
 inline constexpr char median[] = "median";
 inline constexpr char min[] = "min";
 inline constexpr char max[] = "max";
@@ -181,6 +203,22 @@ nlohmann::json energy_unavailable_value(const PassEnergyResult& energy);
 // A run's points per watt read back from its object: none where its energy
 // is null, missing, or holds no finite number above zero.
 std::optional<double> read_points_per_watt(const nlohmann::json& run);
+// A pass's conditions: each figure, or null with why beside it (its key
+// and "_unknown"); disturbed, or null when it cannot be told, with why
+// (undecided); the reasons and the notes on the run's own making.
+nlohmann::json conditions_value(const PassConditions& conditions);
+
+// The same read back from a run, as far as compare needs it: whether it was
+// disturbed (none where the file does not say or could not tell) and why.
+struct ConditionsRead {
+    std::optional<bool> disturbed;
+    std::vector<std::string> reasons;
+};
+ConditionsRead read_conditions(const nlohmann::json& run);
+
+// The machine's conditions as members of its object: each a text, null
+// where not known (the power source, the plan) or for no virtual machine.
+void add_machine_conditions(nlohmann::json& machine, const MachineConditions& conditions);
 
 // Writes document, indented by two, on a line of its own. Probed texts and
 // texts from files are not guaranteed UTF-8: a stray byte is replaced, never

@@ -49,6 +49,8 @@ void print_json(std::ostream& out, const std::string& version, const SystemInfo&
                 {results_key::energy, energy_value(pass.energy)},
                 {results_key::energy_unavailable, energy_unavailable_value(pass.energy)},
                 {results_key::idle_watts, optional_number(pass.idle_watts)},
+                {results_key::lowest_clock_mhz, optional_number(pass.lowest_clock_mhz)},
+                {results_key::conditions, conditions_value(pass.conditions)},
             });
         }
         const SeriesSummary& s = run.summary;
@@ -71,11 +73,13 @@ void print_json(std::ostream& out, const std::string& version, const SystemInfo&
             {results_key::energy, energy_value(reported.energy)},
             {results_key::energy_unavailable, energy_unavailable_value(reported.energy)},
             {results_key::idle_watts, optional_number(run.idle_watts())},
+            {results_key::conditions, conditions_value(reported.conditions)},
             {results_key::passes, std::move(passes)},
             {results_key::summary,
              {
                  {results_key::passes, s.passes},
                  {results_key::verified_passes, run.verified_passes},
+                 {results_key::disturbed_passes, run.disturbed_passes},
                  {results_key::median, s.median},
                  {results_key::min, s.min},
                  {results_key::max, s.max},
@@ -90,9 +94,12 @@ void print_json(std::ostream& out, const std::string& version, const SystemInfo&
              }},
         });
     }
+    nlohmann::json machine = machine_json(info, usable);
+    if (!runs.empty())
+        add_machine_conditions(machine, runs.front().machine_conditions);
     const nlohmann::json document = {
         {results_key::version, version},
-        {results_key::machine, machine_json(info, usable)},
+        {results_key::machine, std::move(machine)},
         {results_key::runs, std::move(list)},
         {results_key::standard_workload, standard_workload},
         {results_key::series_csv, series_csv.empty() ? nlohmann::json(nullptr) : nlohmann::json(series_csv)},

@@ -17,6 +17,8 @@
 namespace tessaron {
 
 // {"version": "...", "machine": {...}, "runs": [...], "standard_workload": bool, "series_csv": path or null}.
+// The machine holds the conditions of the first run's start; each run, and
+// each of its passes, its conditions (a run's: its reported pass's).
 void print_json(std::ostream& out, const std::string& version, const SystemInfo& info, const UsableProcessors& usable,
                 const std::vector<RunReport>& runs, bool standard_workload, const std::string& series_csv = {});
 

@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "sysinfo/processor_accounts.h"
+
 namespace tessaron {
 
 RunExtras pass_extras(const PassSources& sources, std::shared_ptr<PassEdges> edges, RunExtras extras)
@@ -20,14 +22,17 @@ RunExtras pass_extras(const PassSources& sources, std::shared_ptr<PassEdges> edg
         after.emplace_back([energy, edges] { edges->energy_end = energy->read(); });
     }
 
+    // The system's accounts of the processors: a file or a system call of
+    // some tens of microseconds, outside the energy's edges.
+    before.emplace_back([edges] { edges->accounts.before = read_processor_accounts(); });
+    after.emplace_back([edges] { edges->accounts.after = read_processor_accounts(); });
+
     // Hooks the caller brought, farthest from the clock.
     if (extras.before_timing)
         before.push_back(std::move(extras.before_timing));
     if (extras.after_timing)
         after.push_back(std::move(extras.after_timing));
 
-    if (before.empty() && after.empty())
-        return extras;
     extras.before_timing = [before = std::move(before)] {
         for (auto it = before.rbegin(); it != before.rend(); ++it)
             (*it)();
@@ -37,6 +42,11 @@ RunExtras pass_extras(const PassSources& sources, std::shared_ptr<PassEdges> edg
             read();
     };
     return extras;
+}
+
+PassConditions pass_conditions(const BenchmarkResult& result, const PassEdges& edges, const UsableProcessors& usable)
+{
+    return judge_pass(pass_figures(result, edges.accounts, usable));
 }
 
 PassEnergyResult edges_energy(const PassEdges& edges, const BenchmarkResult& result, const EnergyMeter& meter)

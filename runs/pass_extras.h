@@ -11,6 +11,8 @@
 
 #include "bench/benchmark_engine.h"
 #include "bench/benchmark_result.h"
+#include "platform/processors.h"
+#include "runs/run_conditions.h"
 #include "sysinfo/energy_accumulator.h"
 #include "sysinfo/pass_energy.h"
 
@@ -22,6 +24,9 @@ struct PassEdges {
     // The energy counters' readings; none without a counter or where a read failed.
     std::optional<EnergyReading> energy_start;
     std::optional<EnergyReading> energy_end;
+    // The system's accounts of the processors, for the pass's conditions;
+    // read for every pass.
+    TimingAccounts accounts;
 };
 
 // What the hooks read from; a source left out is not read.
@@ -34,6 +39,10 @@ struct PassSources {
 // clock) with hooks that read sources into edges, which they keep alive for
 // as long as the run thread may write to them.
 RunExtras pass_extras(const PassSources& sources, std::shared_ptr<PassEdges> edges, RunExtras extras = {});
+
+// Whether the processors of a finished pass were its own: its result and
+// the accounts read at its edges, over the processors it could use.
+PassConditions pass_conditions(const BenchmarkResult& result, const PassEdges& edges, const UsableProcessors& usable);
 
 // The pass's energy between its edges, over its timed interval and score;
 // meter says why there is none.

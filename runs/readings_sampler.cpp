@@ -48,10 +48,13 @@ std::shared_ptr<EnergyAccumulator> open_run_energy()
     return std::make_shared<EnergyAccumulator>(open_run_energy_meter());
 }
 
-ReadingsSampler::ReadingsSampler(std::function<Readings()> source, std::shared_ptr<EnergyAccumulator> energy)
+ReadingsSampler::ReadingsSampler(std::function<Readings()> source, std::shared_ptr<EnergyAccumulator> energy,
+                                 RecentProcessorUse::Reader accounts, UsableProcessors usable)
     : source_(std::move(source)),
       energy_(energy ? std::move(energy)
                      : std::make_shared<EnergyAccumulator>(EnergyMeter(std::string(no_energy_counter)))),
+      usable_(std::move(usable)),
+      recent_(std::move(accounts)),
       clock_mhz_(none),
       temperature_c_(none),
       package_watts_(none)
@@ -80,6 +83,10 @@ void ReadingsSampler::read_energy(Readings& readings)
 
 void ReadingsSampler::sample(double now)
 {
+    // Rounded, so that samples a second apart by the caller's clock are a second apart here.
+    const auto at = std::chrono::steady_clock::time_point(
+        std::chrono::round<std::chrono::steady_clock::duration>(std::chrono::duration<double>(now)));
+    notice_ = before_run_notice(recent_.update(usable_.permitted, at), usable_);
     Readings readings = source_();
     read_energy(readings);
     last_ = {now, readings};

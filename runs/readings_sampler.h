@@ -2,9 +2,12 @@
 
 // The one sampler of the processor's live readings (clock, temperature, the
 // packages' power) that a program's runs take them from: the series for each
-// pass, the stability test for its log, the window for its plot and its
-// power line. Each reading costs some microseconds and the sources change
-// slowly, so they are read about once a second, never once a frame.
+// pass, the stability test for its log, the window for its plot and its power
+// line. Each reading costs some
+// microseconds and the sources change slowly, so they are read about once a
+// second, never once a frame. With them it reads the packages' power, and the
+// system's accounts of the processors, for what other programs are doing with
+// them right now (the notice before a run).
 //
 // Threads: the program's polling thread owns it (the runner's main loop, the
 // window's user-interface thread) and alone calls sample, sample_if_due,
@@ -24,6 +27,9 @@
 #include <string>
 
 #include "sysinfo/energy_accumulator.h"
+#include "platform/processors.h"
+#include "runs/run_conditions.h"
+#include "sysinfo/processor_accounts.h"
 
 namespace tessaron {
 
@@ -66,10 +72,14 @@ public:
     // How far back the samples before a run tell its idle power.
     static constexpr std::chrono::seconds idle_span{5};
 
-    // source gives the readings now: the machine's, or a test's. energy: the
-    // program's energy counters; without them, a meter of none.
+    // source gives the readings now, accounts the system's accounts of the
+    // processors: the machine's, or a test's; usable, the processors whose
+    // use is told. energy: the program's energy counters; without them, a
+    // meter of none.
     explicit ReadingsSampler(std::function<Readings()> source = read_live_readings,
-                             std::shared_ptr<EnergyAccumulator> energy = {});
+                             std::shared_ptr<EnergyAccumulator> energy = {},
+                             RecentProcessorUse::Reader accounts = read_processor_accounts,
+                             UsableProcessors usable = usable_processors());
     ReadingsSampler(const ReadingsSampler&) = delete;
     ReadingsSampler& operator=(const ReadingsSampler&) = delete;
 
@@ -82,6 +92,12 @@ public:
     // a reader tells a new one.
     const ReadingsSample& last() const { return last_; }
     std::uint64_t samples_taken() const { return taken_; }
+    // Owner only: what the usable processors did between two samples a
+    // second or more apart (the latest such pair), and the notice before a
+    // run that it makes, if any ("Other programs are using 35 % of the
+    // processors: close them for a fair score").
+    const std::optional<ProcessorUse>& recent_use() const { return recent_.last(); }
+    const std::optional<std::string>& notice() const { return notice_; }
 
     // Owner only: a run begins at now. Takes a sample and gives the
     // packages' power over the samples taken since the last run ended (no
@@ -111,6 +127,9 @@ private:
 
     std::function<Readings()> source_;
     std::shared_ptr<EnergyAccumulator> energy_;
+    UsableProcessors usable_;
+    RecentProcessorUse recent_;
+    std::optional<std::string> notice_;
     ReadingsSample last_;
     std::uint64_t taken_ = 0;
     // The energy readings of the last idle_span, oldest first, for the

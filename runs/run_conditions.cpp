@@ -32,12 +32,6 @@ std::string workers_text(std::int32_t workers)
 
 } // namespace
 
-void read_accounts_around_timing(RunExtras& extras, TimingAccounts& accounts)
-{
-    extras.before_timing = [&accounts] { accounts.before = read_processor_accounts(); };
-    extras.after_timing = [&accounts] { accounts.after = read_processor_accounts(); };
-}
-
 PassFigures pass_figures(const BenchmarkResult& result, const TimingAccounts& accounts, const UsableProcessors& usable)
 {
     PassFigures figures;
@@ -119,16 +113,24 @@ PassConditions judge_pass(const PassFigures& figures)
         return off_processor && part && figures.use && *part > 0.0 &&
                *part * figures.use->seconds >= limits::share_of_loss_named * lost_seconds;
     };
+    const auto named = [&conditions](std::string reason, std::string cause) {
+        if (conditions.reasons.empty())
+            conditions.cause = std::move(cause);
+        conditions.reasons.push_back(std::move(reason));
+    };
     if (took_the_loss(conditions.others_share))
-        conditions.reasons.push_back("other programs used " + percent(*conditions.others_share) +
-                                     " of the processors during this run");
+        named("other programs used " + percent(*conditions.others_share) + " of the processors during this run",
+              "others used " + percent(*conditions.others_share));
     if (crowded)
-        conditions.reasons.push_back("other programs kept the other processors busy " + percent(*others_beside) +
-                                     " of the time");
+        named("other programs kept the other processors busy " + percent(*others_beside) + " of the time",
+              "others busy " + percent(*others_beside));
     if (steal || took_the_loss(conditions.steal_share))
-        conditions.reasons.push_back("the virtual machine's host kept " + percent(*conditions.steal_share) +
-                                     " of its processors' time (steal)");
+        named("the virtual machine's host kept " + percent(*conditions.steal_share) +
+                  " of its processors' time (steal)",
+              "host kept " + percent(*conditions.steal_share) + " (steal)");
     if (off_processor) {
+        if (conditions.reasons.empty())
+            conditions.cause = "on a processor " + percent(share);
         std::string reason = std::string(workers == 1 ? "its worker was" : "its workers were") + " on a processor " +
                              percent(share) + " of the time";
         if (expected < 1.0)
@@ -175,6 +177,30 @@ std::string unusual_conditions(const MachineConditions& conditions)
     std::string line;
     for (const std::string& part : parts)
         line += (line.empty() ? "" : " \u00b7 ") + part;
+    return line;
+}
+
+std::string describe_machine_conditions(const MachineConditions& conditions)
+{
+    std::vector<std::string> parts;
+    const PowerSource& power = conditions.power;
+    if (power.kind == PowerSourceKind::mains)
+        parts.emplace_back("mains power");
+    else if (power.kind == PowerSourceKind::battery)
+        parts.push_back("on battery" +
+                        (power.charge_percent ? " (" + std::to_string(*power.charge_percent) + " %)" : std::string()));
+    PowerPlan plan = conditions.plan;
+    if (!plan.scheme.empty())
+        plan.scheme += " plan";
+    if (std::string text = describe_power_plan(plan); !text.empty())
+        parts.push_back(std::move(text));
+    if (conditions.virtual_machine.detected)
+        parts.push_back(conditions.virtual_machine.hypervisor.empty()
+                            ? std::string("virtual machine")
+                            : "virtual machine (" + conditions.virtual_machine.hypervisor + ")");
+    std::string line;
+    for (const std::string& part : parts)
+        line += (line.empty() ? "" : ", ") + part;
     return line;
 }
 

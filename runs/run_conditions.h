@@ -17,7 +17,6 @@
 #include <string>
 #include <vector>
 
-#include "bench/benchmark_engine.h"
 #include "bench/benchmark_result.h"
 #include "platform/processors.h"
 #include "sysinfo/machine_conditions.h"
@@ -55,15 +54,11 @@ inline constexpr double shortest_judged_seconds = 1.0;
 
 } // namespace condition_thresholds
 
-// The system's accounts, as a run's hooks read them.
+// The system's accounts, as a run's hooks read them (see pass_extras.h).
 struct TimingAccounts {
     std::optional<ProcessorAccounts> before; // just before the clock started
     std::optional<ProcessorAccounts> after;  // just after it stopped
 };
-
-// Sets the hooks of extras to read the accounts into accounts, which must
-// outlive the run and be read once the run has ended.
-void read_accounts_around_timing(RunExtras& extras, TimingAccounts& accounts);
 
 // What a pass measured, for the verdict.
 struct PassFigures {
@@ -96,6 +91,9 @@ struct PassConditions {
     // processors' time (steal)", "its workers were on a processor 62 % of the
     // time". Empty when it was not.
     std::vector<std::string> reasons;
+    // The first reason in a few words, for a narrow line: "others used 35 %",
+    // "others busy 26 %", "host kept 8 % (steal)", "on a processor 62 %".
+    std::string cause;
     // What the run's own making took, which disturbs nothing: "its 16 workers
     // shared 15 processors", "the CPU limit of this container allowed 1.5
     // processors for its 2 workers".
@@ -136,5 +134,10 @@ std::optional<std::string> before_run_notice(const std::optional<ProcessorUse>& 
 // The conditions that are not the usual ones, in a line: "On battery · Power
 // saver · Virtual machine (KVM)"; empty when none is.
 std::string unusual_conditions(const MachineConditions& conditions);
+
+// What is known of them, for a report: "mains power, Balanced plan, virtual
+// machine (KVM)", "on battery (54 %), low-power profile, powersave
+// governor"; empty when nothing is.
+std::string describe_machine_conditions(const MachineConditions& conditions);
 
 } // namespace tessaron

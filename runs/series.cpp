@@ -36,10 +36,12 @@ void RunReport::summarise()
     std::optional<std::int32_t> lowest;
     std::optional<std::int32_t> highest;
     verified_passes = 0;
+    disturbed_passes = 0;
     for (std::size_t i = 0; i < passes.size(); ++i) {
         const PassReport& pass = passes[i];
         scores.push_back(pass.result.score);
         verified_passes += pass.check.outcome == Verification::verified ? 1 : 0;
+        disturbed_passes += pass.disturbed ? 1 : 0;
         if (pass.check.outcome != Verification::wrong) {
             usable_scores.push_back(pass.result.score);
             usable.push_back(i);
@@ -70,6 +72,16 @@ std::string describe_sustained(const Sustained& sustained)
 {
     return "sustained " + fixed(sustained.percent, 1) +
            " % (the lowest pass over the highest): " + series_verdict_name(sustained.verdict);
+}
+
+std::string describe_disturbed_passes(const RunReport& run)
+{
+    if (run.disturbed_passes == 0)
+        return {};
+    const std::size_t passes = run.passes.size();
+    return std::to_string(run.disturbed_passes) + " of " + std::to_string(passes) +
+           (passes == 1 ? " pass" : " passes") +
+           " disturbed (other work took their processors): left out of the sustained figure";
 }
 
 std::string pass_label(const SeriesPlan& plan, std::int32_t pass, double seconds_left)
@@ -153,9 +165,10 @@ double Series::passes_done(const BenchmarkEngine& engine) const
 
 void Series::take_sample(const ReadingsSample& sample, double passes)
 {
-    if (sample.readings.clock_mhz) {
-        clock_sum_ += *sample.readings.clock_mhz;
+    if (const std::optional<double> clock = sample.readings.clock_mhz) {
+        clock_sum_ += *clock;
         ++clock_samples_;
+        lowest_clock_ = std::min(lowest_clock_.value_or(*clock), *clock);
     }
     if (const std::optional<double> temperature = sample.readings.temperature_c) {
         hottest_ = std::max(hottest_.value_or(*temperature), *temperature);
@@ -180,6 +193,7 @@ void Series::start_pass(BenchmarkEngine& engine, ReadingsSampler& sampler, doubl
     pass_start_ = now - start_;
     clock_sum_ = 0.0;
     clock_samples_ = 0;
+    lowest_clock_.reset();
     hottest_.reset();
     take_sample(sampler.last(), static_cast<double>(report_.passes.size()));
     samples_seen_ = sampler.samples_taken();
@@ -194,6 +208,8 @@ Series::Step Series::step(BenchmarkEngine& engine, ReadingsSampler& sampler, dou
         began_ = true;
         start_ = now;
         start_date_ = format_local_date(std::chrono::system_clock::now());
+        usable_ = usable_processors();
+        report_.machine_conditions = read_machine_conditions(usable_.permitted);
     }
     if (!run_.pending()) {
         if (cancelled_) {
@@ -234,12 +250,15 @@ Series::Step Series::step(BenchmarkEngine& engine, ReadingsSampler& sampler, dou
     pass.image_sha256 = sha256_hex(image);
     if (clock_samples_ > 0)
         pass.clock_mhz = clock_sum_ / clock_samples_;
+    pass.lowest_clock_mhz = lowest_clock_;
     pass.max_temperature_c = hottest_;
     if (core_kinds_ && core_kinds_->hybrid())
         pass.kind_share = share_of_tiles(engine.tile_processors(), *core_kinds_);
     pass.start_date = pass_date_;
     pass.start_seconds = pass_start_;
     pass.end_seconds = now - start_;
+    pass.conditions = pass_conditions(taken->result, taken->edges, usable_);
+    pass.disturbed = pass.conditions.disturbed.value_or(false);
     report_.passes.push_back(std::move(pass));
     return Step::pass_finished;
 }

@@ -23,8 +23,10 @@
 #include "history/result_history.h"
 #include "runs/finished_run.h"
 #include "runs/readings_sampler.h"
+#include "runs/run_conditions.h"
 #include "runs/started_run.h"
 #include "sysinfo/pass_energy.h"
+#include "sysinfo/machine_conditions.h"
 
 namespace tessaron {
 
@@ -45,13 +47,18 @@ struct PassReport {
     std::string image_sha256;                // of the framebuffer's RGBA bytes
     ImageCheck check;                        // the image against the known-correct one
     std::optional<double> clock_mhz;         // the processors' average clock during the pass
+    std::optional<double> lowest_clock_mhz;  // the lowest of its samples: said, never a reason by itself
     std::optional<double> max_temperature_c; // the hottest the processor got
     std::string start_date;                  // local time the pass began, "%Y-%m-%dT%H:%M:%S"
     double start_seconds = 0.0;              // since the series began
     double end_seconds = 0.0;
+    // Whether its processors were its own while it rendered, from its
+    // workers' processor time and the system's accounts around its timed
+    // interval (see run_conditions.h).
+    PassConditions conditions;
     // Other work took the pass's processors, so that its score says less of
-    // the machine; such a pass is left out of the sustained figure. No pass
-    // is taken for disturbed until something measures it.
+    // the machine; such a pass is left out of the sustained figure. Set from
+    // the conditions' verdict: a pass too short to tell is not disturbed.
     bool disturbed = false;
     // Where its tiles ran, by kind of core, on a processor of performance and
     // efficiency cores; none on a processor of one kind, where there is nothing to say.
@@ -89,11 +96,13 @@ struct Sustained {
 // One mode's series of passes.
 struct RunReport {
     BenchmarkConfig config;
-    bool multi_core = false; // the multi-core run of the invocation, whatever its thread count
+    bool multi_core = false;              // the multi-core run of the invocation, whatever its thread count
+    MachineConditions machine_conditions; // power source, plan, virtual machine, read at the series' start
     std::vector<PassReport> passes;
     // What summarise fills in from the passes.
     SeriesSummary summary;
     std::int32_t verified_passes = 0;
+    std::int32_t disturbed_passes = 0;
     std::size_t median = 0; // the pass reported and recorded: the median of those whose image is not wrong
     // Of the undisturbed passes whose image is not wrong; none when there is no such pass.
     std::optional<Sustained> sustained;
@@ -111,6 +120,10 @@ RunRecord record_median_pass(ResultHistory& history, RunReport& run, const std::
 
 // "sustained 96.4 % (the lowest pass over the highest): uneven".
 std::string describe_sustained(const Sustained& sustained);
+
+// "2 of 10 passes disturbed (other programs took their processors): left out
+// of the sustained figure"; empty when none was.
+std::string describe_disturbed_passes(const RunReport& run);
 
 // "pass 3 of 10", "pass 3, 7:12 left" (of the duration), "pass 3 of 10,
 // 7:12 left", or nothing for the one pass of a plain run.
@@ -155,8 +168,9 @@ public:
     // sampler's too): at most one of starting a pass, taking a finished one
     // (its image checked outside the timed interval into image, its
     // readings from sampler, which is sampled at each pass's start and end
-    // and about once a second in between), or ending. The series begins at
-    // its first step.
+    // and about once a second in between, its conditions judged), or ending.
+    // The series begins at its first step, where it reads the machine's
+    // conditions and the processors it may use.
     Step step(BenchmarkEngine& engine, ReadingsSampler& sampler, double now, std::vector<std::uint8_t>& image);
 
     // Cancels the pass going, if any, and starts no other: the next step
@@ -215,8 +229,10 @@ private:
     std::string pass_date_;
     double pass_start_ = 0.0;
     std::uint64_t samples_seen_ = 0;
+    UsableProcessors usable_;
     double clock_sum_ = 0.0;
     int clock_samples_ = 0;
+    std::optional<double> lowest_clock_;
     std::optional<double> hottest_;
     std::vector<std::vector<LogicalProcessor>> placement_;
     std::optional<CoreMap> core_kinds_;

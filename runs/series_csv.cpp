@@ -48,6 +48,19 @@ constexpr Column columns[] = {
      [](const RunReport&, const PassReport& pass) { return energy_field(pass, &PassEnergy::average_watts, 2); }},
     {"points_per_watt",
      [](const RunReport&, const PassReport& pass) { return energy_field(pass, &PassEnergy::points_per_watt, 3); }},
+    {"lowest_clock_mhz",
+     [](const RunReport&, const PassReport& pass) { return optional_field(pass.lowest_clock_mhz, 0); }},
+    {"cpu_share",
+     [](const RunReport&, const PassReport& pass) { return optional_field(pass.conditions.cpu_share, 4); }},
+    {"others_share",
+     [](const RunReport&, const PassReport& pass) { return optional_field(pass.conditions.others_share, 4); }},
+    {"steal_share",
+     [](const RunReport&, const PassReport& pass) { return optional_field(pass.conditions.steal_share, 4); }},
+    {"disturbed",
+     [](const RunReport&, const PassReport& pass) {
+         const std::optional<bool> disturbed = pass.conditions.disturbed;
+         return std::string(!disturbed ? "" : *disturbed ? "true" : "false");
+     }},
 };
 
 } // namespace

@@ -24,6 +24,7 @@ std::optional<TakenResult> StartedRun::take(BenchmarkEngine& engine)
 {
     if (!pending_ || engine.running.load() || !engine.result_ready.load())
         return std::nullopt;
+    // The hooks wrote before the engine set result_ready.
     TakenResult taken{engine.result, config_, *edges_};
     engine.result_ready.exchange(false);
     pending_ = false;

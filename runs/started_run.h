@@ -3,7 +3,8 @@
 // Taking a finished run's result from the engine, once, with the
 // configuration it ran with: the engine keeps its own copy of the
 // configuration and hands back only the result, so whoever starts a run
-// remembers it here instead of rebuilding it from the result.
+// remembers it here instead of rebuilding it from the result. Every run
+// started here reads the system around its timed interval (pass_extras.h).
 
 #include <memory>
 #include <optional>
@@ -33,9 +34,9 @@ public:
                RunExtras extras = {});
 
     // Once the run started here has ended with a result (running clear,
-    // result_ready set): that result and its configuration, with result_ready
-    // cleared. None while it goes, after it ended without a result
-    // (cancelled), and once taken.
+    // result_ready set): that result, its configuration and its readings,
+    // with result_ready cleared. None while it goes, after it ended without a
+    // result (cancelled), and once taken.
     std::optional<TakenResult> take(BenchmarkEngine& engine);
 
     // Whether a run started here has ended without a result; false once

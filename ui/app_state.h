@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/benchmark_engine.h"
@@ -15,6 +16,7 @@
 #include "platform/processors.h"
 #include "runs/profile.h"
 #include "runs/readings_sampler.h"
+#include "runs/run_conditions.h"
 #include "runs/series.h"
 #include "runs/started_run.h"
 #include "sysinfo/pass_energy.h"
@@ -87,9 +89,15 @@ struct ScoreEnergy {
 // the stability test's log and the readings' sampler, which that thread
 // uses, and the machine facts.
 struct AppState {
+    // accounts: the system's accounts of the processors that the sampler
+    // reads, the machine's or a test's.
+    explicit AppState(RecentProcessorUse::Reader accounts = read_processor_accounts)
+        : sampler(read_live_readings, open_run_energy(), std::move(accounts))
+    {}
+
     SystemInfo system_info;
     // Its energy counters, opened once, are read by the runs' hooks too.
-    ReadingsSampler sampler{read_live_readings, open_run_energy()};
+    ReadingsSampler sampler;
     std::unique_ptr<StabilityLog> stability_log;
     BenchmarkEngine engine;
     StartedRun run; // the single- and multi-core runs, each taken with its configuration
@@ -107,6 +115,15 @@ struct AppState {
     std::optional<ScoreEnergy> score_energy;
     // The idle power before the single- or multi-core run going, where the sampler had it.
     std::optional<double> run_idle_watts;
+    // Whether the processors of the run behind each large score were its
+    // own; none for a score from the stored history, whose runs keep no
+    // conditions.
+    std::optional<PassConditions> single_conditions;
+    std::optional<PassConditions> multi_conditions;
+    // The machine's conditions at the latest run's start (power source,
+    // plan, virtual machine), whose unusual ones are said under the scores;
+    // none before any run.
+    std::optional<MachineConditions> machine_conditions;
     // The tiles of the last finished run whose image was wrong, outlined on the preview.
     std::vector<Tile> wrong_tiles;
     // The machine's cores and their kinds, read once; and, on a processor of

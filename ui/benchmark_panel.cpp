@@ -1,7 +1,9 @@
 #include "ui/benchmark_panel.h"
 
+#include <cmath>
 #include <cstdio>
 #include <optional>
+#include <string>
 
 #include <imgui.h>
 
@@ -19,6 +21,41 @@
 
 namespace tessaron {
 
+namespace {
+
+// What other programs are doing with the processors right now, when they keep
+// them busy, as the sampler last told it: a few words at the right of the
+// section's title row (header, where it began), which costs the column no
+// line, with the notice in full as its tooltip and the start buttons'. A run
+// still starts when asked.
+void draw_before_run_notice(const AppState& state, ImVec2 header)
+{
+    const std::optional<ProcessorUse>& use = state.sampler.recent_use();
+    if (!state.sampler.notice() || !use)
+        return;
+    char text[48];
+    std::snprintf(text, sizeof text, "others busy %ld %%", std::lround(use->others_share * 100.0));
+    const ImVec2 after = ImGui::GetCursorPos();
+    ImGui::SetCursorPos(ImVec2(header.x + ImGui::GetContentRegionAvail().x - ImGui::CalcTextSize(text).x, header.y));
+    ImGui::TextColored(warning_amber, "%s", text);
+    if (ImGui::IsItemHovered())
+        ImGui::SetTooltip("%s", state.sampler.notice()->c_str());
+    ImGui::SetCursorPos(after);
+}
+
+// The start buttons' tooltip: what limits the run's workers and what other
+// programs are doing, each where there is something to say.
+void start_button_tooltip(const std::string& limits, const AppState& state)
+{
+    std::string text = limits;
+    if (const std::optional<std::string>& notice = state.sampler.notice(); notice && !state.engine.running.load())
+        text += (text.empty() ? "" : "\n") + *notice;
+    if (!text.empty() && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
+        ImGui::SetTooltip("%s", text.c_str());
+}
+
+} // namespace
+
 bool start_run(AppState& state, std::int32_t thread_count)
 {
     if (state.engine.running.load())
@@ -31,6 +68,7 @@ bool start_run(AppState& state, std::int32_t thread_count)
         state.single_landed.clear();
     if (state.graphics != nullptr)
         create_preview_texture(*state.graphics, config.width, config.height);
+    state.machine_conditions = read_machine_conditions(usable_processors().permitted);
     const double now = steady_seconds();
     state.run_idle_watts = state.sampler.run_begins(now);
     if (state.run.start(state.engine, config, {state.sampler.energy()}))
@@ -58,7 +96,7 @@ FinishedRun record_result(AppState& state, const TakenResult& taken)
     // A save that fails keeps the run and tries again with the next change;
     // the history panel says why meanwhile.
     record_checked_run(state.history, result, state.system_info.cpu_name, check);
-    return {result, std::move(check)};
+    return {result, std::move(check), pass_conditions(result, taken.edges, usable_processors())};
 }
 
 bool take_finished_run(AppState& state)
@@ -69,12 +107,12 @@ bool take_finished_run(AppState& state)
     if (profile_going(state))
         return step_profile(state);
     // About once a second: the stability test's log takes its readings from
-    // the sampler, and where the machine has an energy counter the power
-    // line takes the power from it during a run, and the next run its idle
-    // power before it.
+    // the sampler, the notice before a run its figures of what other programs
+    // are doing, and where the machine has an energy counter the power line
+    // takes the power from it during a run, and the next run its idle power
+    // before it.
     const double now = steady_seconds();
-    if ((engine.running.load() && engine.stability_run()) || state.sampler.energy_metered())
-        state.sampler.sample_if_due(now);
+    state.sampler.sample_if_due(now);
     if (!engine.running.load() && state.sampler.in_run())
         state.sampler.run_ended(now);
     std::optional<TakenResult> taken = state.run.take(engine);
@@ -86,11 +124,13 @@ bool take_finished_run(AppState& state)
         state.single_score = run.result.score;
         state.single_check = std::move(run.check);
         state.score_energy = ScoreEnergy{false, energy, state.run_idle_watts};
+        state.single_conditions = std::move(run.conditions);
     };
     const auto show_multi = [&](FinishedRun run) {
         state.multi_score = run.result.score;
         state.multi_check = std::move(run.check);
         state.score_energy = ScoreEnergy{true, energy, state.run_idle_watts};
+        state.multi_conditions = std::move(run.conditions);
     };
     if (state.run_both_active) {
         if (!state.run_both_single_done) {
@@ -115,6 +155,7 @@ bool take_finished_run(AppState& state)
 void draw_benchmark_panel(AppState& state)
 {
     ImGui::Spacing();
+    const ImVec2 header = ImGui::GetCursorPos();
     section_header("BENCHMARK", accent_orange);
     ImGui::Spacing();
 
@@ -125,31 +166,36 @@ void draw_benchmark_panel(AppState& state)
 
     ImGui::BeginDisabled(running || started);
     const float w = ImGui::GetContentRegionAvail().x;
+    // As high as the column can give them beside the scores' marks and lines.
+    const float h = 32.0f;
 
     ImGui::PushStyleColor(ImGuiCol_Button, ImVec4(0.0f, 0.5f, 0.4f, 1.0f));
     ImGui::PushStyleColor(ImGuiCol_ButtonHovered, ImVec4(0.0f, 0.65f, 0.52f, 1.0f));
     ImGui::PushStyleColor(ImGuiCol_ButtonActive, ImVec4(0.0f, 0.75f, 0.6f, 1.0f));
-    if (ImGui::Button("  Single-Core  ", ImVec2(w, 35.0f)) && !started)
+    if (ImGui::Button("  Single-Core  ", ImVec2(w, h)) && !started)
         started = start_run(state, 1);
+    start_button_tooltip({}, state);
     const UsableProcessors usable = usable_processors();
     char multi_label[64];
     std::snprintf(multi_label, sizeof multi_label, "  Multi-Core (%dT)  ", usable.count);
-    if (ImGui::Button(multi_label, ImVec2(w, 35.0f)) && !started)
+    if (ImGui::Button(multi_label, ImVec2(w, h)) && !started)
         started = start_run(state, usable_thread_count());
-    if (usable.limit != ThreadLimit::none && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
-        ImGui::SetTooltip("%s", describe_usable(usable).c_str());
+    start_button_tooltip(usable.limit != ThreadLimit::none ? describe_usable(usable) : std::string(), state);
     ImGui::PopStyleColor(3);
 
     ImGui::PushStyleColor(ImGuiCol_Button, ImVec4(0.6f, 0.25f, 0.1f, 1.0f));
     ImGui::PushStyleColor(ImGuiCol_ButtonHovered, ImVec4(0.75f, 0.32f, 0.12f, 1.0f));
     ImGui::PushStyleColor(ImGuiCol_ButtonActive, ImVec4(0.9f, 0.4f, 0.15f, 1.0f));
-    if (ImGui::Button("  Run Both  ", ImVec2(w, 35.0f)) && !started) {
+    if (ImGui::Button("  Run Both  ", ImVec2(w, h)) && !started) {
         state.run_both_active = true;
         state.run_both_single_done = false;
         started = start_run(state, 1);
     }
+    start_button_tooltip({}, state);
     ImGui::PopStyleColor(3);
     ImGui::EndDisabled();
+    if (!running && !started)
+        draw_before_run_notice(state, header);
 
     draw_long_test_controls(state, running, running || started);
 }

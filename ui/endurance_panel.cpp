@@ -38,13 +38,18 @@ constexpr char not_offered[] = "not offered by this machine";
 
 std::string time_text(double seconds) { return format_duration(seconds); }
 
-// Each pass's score where it ended, and the median of those so far.
+// Each pass's score where it ended and the median of those so far, and the
+// disturbed passes again over them in the warning colour.
 void add_passes(const RunReport& report, PlotPanel& panel)
 {
     PlotLine passes{PlotLine::Style::dots, pass_white, "pass", {}};
+    PlotLine disturbed{PlotLine::Style::dots, warning_amber_packed, "disturbed pass", {}};
     std::vector<std::int32_t> scores;
     for (const PassReport& pass : report.passes) {
-        passes.points.push_back({pass.end_seconds, static_cast<double>(pass.result.score)});
+        const PlotPoint point{pass.end_seconds, static_cast<double>(pass.result.score)};
+        passes.points.push_back(point);
+        if (pass.disturbed)
+            disturbed.points.push_back(point);
         scores.push_back(pass.result.score);
     }
     if (scores.empty())
@@ -52,6 +57,8 @@ void add_passes(const RunReport& report, PlotPanel& panel)
     const double median = summarise_series(scores).median;
     panel.lines.push_back(std::move(passes));
     panel.lines.push_back({PlotLine::Style::level, median_grey, "median", {{0.0, median}}});
+    if (!disturbed.points.empty())
+        panel.lines.push_back(std::move(disturbed));
 }
 
 // The end of a series: its median pass recorded and shown as its mode's
@@ -67,9 +74,11 @@ void finish_series(AppState& state)
     if (series.report().multi_core) {
         state.multi_score = median.result.score;
         state.multi_check = median.check;
+        state.multi_conditions = median.conditions;
     } else {
         state.single_score = median.result.score;
         state.single_check = median.check;
+        state.single_conditions = median.conditions;
     }
     const SavedFile saved = save_dated_file(state.history.path().parent_path(), "series-", series.start_date(), ".csv",
                                             series_csv(std::span(&series.report(), 1)));
@@ -108,7 +117,10 @@ bool start_endurance_series(AppState& state, bool multi_core, SeriesPlan plan)
     state.single_landed.clear();
     state.endurance.series.emplace(standard_config(multi_core ? usable_thread_count() : 1), multi_core, plan);
     state.wrong_tiles.clear();
-    return step_endurance_series(state);
+    const bool started = step_endurance_series(state);
+    // Read by the series at its first step.
+    state.machine_conditions = state.endurance.series->report().machine_conditions;
+    return started;
 }
 
 bool endurance_series_going(const AppState& state) { return state.endurance.series && state.endurance.series->going(); }
@@ -215,6 +227,8 @@ std::vector<std::string> series_summary_lines(const EnduranceSeries& endurance)
                                       fixed(s.drift_percent, 1) + " %"};
     if (report.sustained)
         lines.push_back(describe_sustained(*report.sustained));
+    if (std::string disturbed = describe_disturbed_passes(report); !disturbed.empty())
+        lines.push_back(std::move(disturbed));
     const PassEnergyResult& energy = report.reported().energy;
     lines.push_back(std::holds_alternative<PassEnergy>(energy) ? "the median pass: " + energy_text(energy)
                                                                : "no energy figure: " + energy_text(energy));
@@ -257,8 +271,12 @@ void draw_series_course(AppState& state)
     draw_plot(endurance.plot, endurance.layout);
     ImGui::Dummy(ImVec2(avail.x, height));
 
+    const std::string disturbed = describe_disturbed_passes(series.report());
     for (const std::string& text : series_summary_lines(endurance)) {
-        ImGui::TextColored(text.starts_with("sustained ") ? accent_teal : label_grey, "%s", text.c_str());
+        const ImVec4& colour = text.starts_with("sustained ") ? accent_teal
+                               : text == disturbed            ? warning_amber
+                                                              : label_grey;
+        ImGui::TextColored(colour, "%s", text.c_str());
         if (text.starts_with("passes written") && ImGui::IsItemHovered())
             ImGui::SetTooltip("%s", endurance.csv_path.c_str());
     }

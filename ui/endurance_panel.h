@@ -55,8 +55,8 @@ std::string series_progress_line(const AppState& state);
 Plot series_plot(const Series& series);
 
 // The summary of a series that ended: "5 passes, median 5123, RSD 0.8 %,
-// drift -1.2 %", the sustained figure and its verdict, the median pass's
-// energy, and what became of it.
+// drift -1.2 %", the sustained figure and its verdict, how many passes were
+// disturbed (when any was), the median pass's energy, and what became of it.
 std::vector<std::string> series_summary_lines(const EnduranceSeries& endurance);
 
 } // namespace tessaron

@@ -16,6 +16,9 @@ inline const ImVec4 label_grey{0.5f, 0.5f, 0.5f, 1.0f};
 inline const ImVec4 dim_grey{0.4f, 0.4f, 0.4f, 1.0f};
 inline const ImVec4 wrong_red{0.95f, 0.25f, 0.25f, 1.0f}; // a run whose image was wrong
 inline constexpr ImU32 wrong_red_packed = 0xFF4040F2;
+// A score whose processors were not its own: amber, apart from the multi-core orange.
+inline const ImVec4 warning_amber{1.0f, 0.75f, 0.0f, 1.0f};
+inline constexpr ImU32 warning_amber_packed = IM_COL32(255, 191, 0, 255);
 inline constexpr ImU32 accent_teal_packed = IM_COL32(
     colours::to_8_bits(colours::teal.r), colours::to_8_bits(colours::teal.g), colours::to_8_bits(colours::teal.b), 255);
 inline constexpr ImU32 accent_orange_packed =

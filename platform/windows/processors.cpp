@@ -82,13 +82,16 @@ UsableProcessors usable_processors()
 
     // A process confined to one group with a narrower mask than the group's
     // was given an affinity (start /affinity, a launcher, a scheduler). One
-    // whose threads span groups reports no mask, and is not confined.
+    // whose threads span groups reports no mask, and is not confined. On a
+    // machine of one group that group is the process's, also where the
+    // system will not name it (Wine has no GetProcessGroupAffinity).
     USHORT groups[1] = {};
     USHORT group_count = 1;
     DWORD_PTR process_mask = 0;
     DWORD_PTR system_mask = 0;
-    if (GetProcessGroupAffinity(GetCurrentProcess(), &group_count, groups) && group_count == 1 &&
-        GetProcessAffinityMask(GetCurrentProcess(), &process_mask, &system_mask) && process_mask != 0 &&
+    const bool one_group =
+        GetProcessGroupAffinity(GetCurrentProcess(), &group_count, groups) ? group_count == 1 : permitted.size() == 1;
+    if (one_group && GetProcessAffinityMask(GetCurrentProcess(), &process_mask, &system_mask) && process_mask != 0 &&
         groups[0] < permitted.size() && (permitted[groups[0]] & ~static_cast<std::uint64_t>(process_mask)) != 0) {
         for (std::size_t g = 0; g < permitted.size(); ++g)
             permitted[g] = g == groups[0] ? permitted[g] & static_cast<std::uint64_t>(process_mask) : 0;

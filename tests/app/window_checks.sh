@@ -41,7 +41,8 @@ wait_for_first_frame() {
   fail "the window never showed the interface's background"
 }
 
-# Pixels of an accent colour, teal (0, 212, 170) or orange (255, 107, 53),
+# Pixels of an accent colour, teal (0, 212, 170), orange (255, 107, 53) or the
+# warning amber (255, 191, 0),
 # in an area of the window (antialiased edges aside, glyph cores match
 # closely): COLOUR WIDTH HEIGHT X Y, in window coordinates; FILE, when given,
 # is a screenshot to look at instead of the screen.
@@ -55,6 +56,7 @@ accent_pixels() {
     r = $3; g = $4; b = $5
     if (colour == "teal" && r <= 8 && g >= 200 && g <= 224 && b >= 158 && b <= 182) n++
     if (colour == "orange" && r >= 240 && g >= 95 && g <= 120 && b >= 40 && b <= 66) n++
+    if (colour == "amber" && r >= 240 && g >= 178 && g <= 204 && b <= 20) n++
   } END { print n + 0 }'
 }
 teal_pixels() { accent_pixels teal "$@"; }

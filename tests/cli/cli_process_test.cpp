@@ -176,8 +176,78 @@ TEST_F(CliRun, JsonHoldsTheMachineAndEveryRun)
             EXPECT_GT(balance.get<double>(), 0.0);
             EXPECT_LE(balance.get<double>(), 1.0);
         }
+        // Whether its processors were its own, for the run and its pass
+        // alike; nothing about the verdict, as other tests run beside it.
+        EXPECT_EQ(run["conditions"], run["passes"][0]["conditions"]);
+        const json& conditions = run["conditions"];
+        for (const char* figure : {"cpu_share", "others_share", "steal_share"}) {
+            const json& value = conditions[figure];
+            const json& why = conditions[std::string(figure) + "_unknown"];
+            EXPECT_TRUE(value.is_number() ? why.is_null() : value.is_null() && why.is_string()) << conditions;
+            EXPECT_TRUE(value.is_null() || (value.get<double>() >= 0.0 && value.get<double>() <= 1.0)) << conditions;
+        }
+        EXPECT_TRUE(conditions["cpu_share"].is_number()) << "the workers' processor time is measured" << conditions;
+        EXPECT_TRUE(conditions["disturbed"].is_boolean() || conditions["undecided"].is_string()) << conditions;
+        EXPECT_TRUE(conditions["reasons"].is_array() && conditions["notes"].is_array()) << conditions;
     }
     EXPECT_EQ(runs[0]["image_sha256"], runs[1]["image_sha256"]);
+    // The machine's conditions at the run's start: a text each, or null where unknown (none for no virtual machine).
+    for (const char* key : {"power_source", "power_plan", "virtual_machine"}) {
+        ASSERT_TRUE(machine.contains(key)) << key;
+        EXPECT_TRUE(machine[key].is_string() || machine[key].is_null()) << key << " " << machine[key];
+    }
+#if defined(__x86_64__) || defined(_M_X64)
+    // This machine is a virtual machine, and cpuid says so, under Wine too.
+    EXPECT_TRUE(machine["virtual_machine"].is_string()) << machine;
+#endif
+}
+
+// As under taskset -c 0 beside a busy loop bound to processor 0: the run gets
+// about half of its one processor, and says so and who took the rest. The
+// workload renders long enough on one worker for a verdict (at least a
+// second of the workers' time), here and under an emulator, which computes
+// some forty times slower; a few seconds natively.
+TEST_F(CliRun, ARunBesideABusyLoopOnItsProcessorIsDisturbedAndNamesOtherPrograms)
+{
+#ifdef TESSARON_CLI_EMULATOR
+    const std::vector<std::string> workload = {"--size", "128x72", "--spp", "1"};
+#else
+    const std::vector<std::string> workload = {"--size", "192x108", "--spp", "8"};
+#endif
+    std::vector<std::string> args = {"--mode", "multi", "--no-record", "--depth", "8"};
+    args.insert(args.end(), workload.begin(), workload.end());
+    const int processor = usable_processors().front();
+    const BusyLoop loop(processor);
+    ASSERT_TRUE(loop.bound());
+    Finished as_json;
+    Finished as_text;
+    {
+        const ProcessorBinding bound(processor);
+        ASSERT_TRUE(bound.bound());
+        std::vector<std::string> with_json = args;
+        with_json.push_back("--json");
+        as_json = run(test_workload_cli, with_json);
+        as_text = run(test_workload_cli, args);
+    }
+    ASSERT_EQ(as_json.exit_code, 0) << as_json.err;
+    const json document = json::parse(as_json.out);
+    EXPECT_EQ(document["machine"]["usable_threads"], 1);
+    const json& conditions = document["runs"][0]["conditions"];
+    ASSERT_EQ(conditions["disturbed"], true) << conditions;
+    EXPECT_LT(conditions["cpu_share"].get<double>(), 0.7) << conditions;
+    const std::vector<std::string> reasons = conditions["reasons"];
+    EXPECT_TRUE(std::any_of(reasons.begin(), reasons.end(), [](const std::string& reason) {
+        return reason.starts_with("other programs used ");
+    })) << conditions;
+    EXPECT_NE(as_json.err.find("Other programs are using "), std::string::npos) << "said before the run\n"
+                                                                                << as_json.err;
+
+    // The exit status says only that the run finished with its image right.
+    ASSERT_EQ(as_text.exit_code, 0) << as_text.err;
+    const std::optional<std::string> line = line_after(as_text.out, "\nConditions   ");
+    ASSERT_TRUE(line) << as_text.out;
+    EXPECT_EQ(line->rfind("DISTURBED: ", 0), 0u) << *line;
+    EXPECT_NE(line->find("other programs used "), std::string::npos) << *line;
 }
 
 // The test builds' synthetic counter of TESSARON_TEST_ENERGY_WATTS gives the
@@ -1152,7 +1222,7 @@ TEST_F(CliRun, ASeriesKeepsItsPassesAsCsvBesideTheHistoryAndWhereAsked)
     };
     const std::string header =
         "start,mode,threads,score,time_seconds,verified,load_balance,clock_mhz,max_temperature_c,energy_joules,"
-        "average_watts,points_per_watt";
+        "average_watts,points_per_watt,lowest_clock_mhz,cpu_share,others_share,steal_share,disturbed";
 
     const Finished recorded =
         run(test_workload_cli, {"--mode", "multi", "--threads", "2", "--repeat", "3", "--csv", "passes.csv"});
@@ -1173,16 +1243,26 @@ TEST_F(CliRun, ASeriesKeepsItsPassesAsCsvBesideTheHistoryAndWhereAsked)
         EXPECT_EQ(rows[i].substr(19, 9), ",multi,2,") << rows[i];
         EXPECT_NE(rows[i].find(",true,"), std::string::npos) << rows[i];
     }
-    EXPECT_NE(recorded.out.find("sustained "), std::string::npos) << recorded.out;
+    // The sustained figure leaves disturbed passes out: beside other tests
+    // (an emulated pass lasts long enough to be judged), all may be, and then
+    // the count says so instead.
+    EXPECT_TRUE(recorded.out.find("sustained ") != std::string::npos ||
+                recorded.out.find("3 of 3 passes disturbed") != std::string::npos)
+        << recorded.out;
     EXPECT_NE(recorded.out.find("Passes in    "), std::string::npos) << recorded.out;
 
     // The summary's figure and verdict for scripts, and where the passes went.
     const json document = run_json(test_workload_cli, {"--mode", "single", "--repeat", "2"});
     const json& summary = document["runs"][0]["summary"];
-    EXPECT_GT(summary["sustained_percent"].get<double>(), 0.0);
-    EXPECT_LE(summary["sustained_percent"].get<double>(), 100.0);
-    EXPECT_TRUE(summary["verdict"] == "steady" || summary["verdict"] == "falling" || summary["verdict"] == "uneven")
-        << summary;
+    if (summary["sustained_percent"].is_null()) {
+        EXPECT_EQ(summary["disturbed_passes"], 2) << summary;
+        EXPECT_TRUE(summary["verdict"].is_null()) << summary;
+    } else {
+        EXPECT_GT(summary["sustained_percent"].get<double>(), 0.0);
+        EXPECT_LE(summary["sustained_percent"].get<double>(), 100.0);
+        EXPECT_TRUE(summary["verdict"] == "steady" || summary["verdict"] == "falling" || summary["verdict"] == "uneven")
+            << summary;
+    }
     ASSERT_TRUE(document["series_csv"].is_string());
     EXPECT_EQ(series_files().size(), 2u);
 

@@ -6,10 +6,13 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
 #include <stb_image.h>
 
 #include "cli/output_files.h"
 #include "cli/progress.h"
+#include "cli/report.h"
+#include "cli/run_json.h"
 
 namespace tessaron {
 namespace {
@@ -87,6 +90,102 @@ TEST(Progress, ShowsTilesPercentElapsedAndTimeLeft)
     s.tiles_done = 2040;
     EXPECT_EQ(format_progress("single-core", s), "single-core  2040/2040 tiles  100.0 %  elapsed 0:30");
     EXPECT_EQ(format_duration(3723.4), "1:02:03");
+}
+
+// A pass of a run as the run layer leaves it, with the conditions it found.
+PassReport judged_pass(std::int32_t score, std::optional<bool> disturbed)
+{
+    PassReport pass;
+    pass.result = BenchmarkResult{"multi", score, 120000.0 / score, 8, "2025-03-04T09:02:00"};
+    pass.check.outcome = Verification::verified;
+    PassConditions& conditions = pass.conditions;
+    conditions.cpu_share = disturbed == true ? 0.62 : 0.99;
+    conditions.others_share = disturbed == true ? 0.35 : 0.01;
+    conditions.steal_share_unknown = "the system does not account steal time";
+    conditions.disturbed = disturbed;
+    if (disturbed == true) {
+        conditions.reasons = {"other programs used 35 % of the processors during this run",
+                              "its workers were on a processor 62 % of the time"};
+    } else if (!disturbed) {
+        conditions.undecided = "too short to tell: its workers rendered 0.40 s each, under the 1 s it takes";
+    }
+    pass.disturbed = disturbed.value_or(false);
+    return pass;
+}
+
+TEST(RunReport, TheConditionsLineAndObjectSayTheVerdictItsReasonsAndTheMachinesConditions)
+{
+    RunReport run;
+    run.multi_core = true;
+    run.machine_conditions.power = {PowerSourceKind::battery, 54};
+    run.machine_conditions.plan.scheme = "Balanced";
+    run.machine_conditions.virtual_machine = {true, "KVM"};
+    const UsableProcessors usable = make_usable_processors(8, {}, std::nullopt);
+    const SystemInfo info;
+    const struct {
+        std::optional<bool> disturbed;
+        const char* line;
+    } cases[] = {
+        {true, "Conditions   DISTURBED: other programs used 35 % of the processors during this run; its workers were "
+               "on a processor 62 % of the time; on battery (54 %), Balanced plan, virtual machine (KVM)\n"},
+        {false, "Conditions   undisturbed; on battery (54 %), Balanced plan, virtual machine (KVM)\n"},
+        {std::nullopt, "Conditions   not judged (too short to tell: its workers rendered 0.40 s each, under the 1 s it "
+                       "takes); on battery (54 %), Balanced plan, virtual machine (KVM)\n"},
+    };
+    for (const auto& c : cases) {
+        run.passes = {judged_pass(5120, c.disturbed)};
+        run.summarise();
+        std::ostringstream text;
+        print_summary(text, info, usable, {run}, true, "history.json");
+        EXPECT_NE(text.str().find(c.line), std::string::npos) << text.str();
+
+        std::ostringstream out;
+        print_json(out, "1.0", info, usable, {run}, true);
+        const nlohmann::json document = nlohmann::json::parse(out.str());
+        const nlohmann::json& conditions = document["runs"][0]["conditions"];
+        EXPECT_EQ(conditions, document["runs"][0]["passes"][0]["conditions"]);
+        EXPECT_EQ(conditions["disturbed"], c.disturbed ? nlohmann::json(*c.disturbed) : nlohmann::json(nullptr));
+        EXPECT_EQ(conditions["undecided"].is_string(), !c.disturbed) << conditions;
+        EXPECT_EQ(conditions["reasons"].size(), c.disturbed == true ? 2u : 0u);
+        EXPECT_TRUE(conditions["cpu_share"].is_number() && conditions["cpu_share_unknown"].is_null());
+        EXPECT_TRUE(conditions["steal_share"].is_null());
+        EXPECT_EQ(conditions["steal_share_unknown"], "the system does not account steal time");
+        const nlohmann::json& machine = document["machine"];
+        EXPECT_EQ(machine["power_source"], "battery, 54 %");
+        EXPECT_EQ(machine["power_plan"], "Balanced");
+        EXPECT_EQ(machine["virtual_machine"], "KVM");
+    }
+
+    // A machine of its own, whose power and plan are not known.
+    run.machine_conditions = {};
+    std::ostringstream out;
+    print_json(out, "1.0", info, usable, {run}, true);
+    const nlohmann::json machine = nlohmann::json::parse(out.str())["machine"];
+    for (const char* key : {"power_source", "power_plan", "virtual_machine"})
+        EXPECT_TRUE(machine.contains(key) && machine[key].is_null()) << key;
+}
+
+TEST(RunReport, ASeriesCountsItsDisturbedPassesAndSaysWhyEachWas)
+{
+    RunReport run;
+    run.multi_core = true;
+    run.passes = {judged_pass(5000, false), judged_pass(3100, true), judged_pass(5050, false)};
+    run.summarise();
+    EXPECT_EQ(run.disturbed_passes, 1);
+    std::ostringstream text;
+    print_summary(text, SystemInfo{}, make_usable_processors(8, {}, std::nullopt), {run}, true, "history.json");
+    EXPECT_NE(text.str().find("             1 of 3 passes disturbed (other work took their processors): left out of "
+                              "the sustained figure\n"
+                              "             pass 2: other programs used 35 % of the processors during this run; its "
+                              "workers were on a processor 62 % of the time\n"),
+              std::string::npos)
+        << text.str();
+    EXPECT_NE(text.str().find("sustained 99.0 %"), std::string::npos) << "the disturbed pass left out\n" << text.str();
+    std::ostringstream out;
+    print_json(out, "1.0", SystemInfo{}, make_usable_processors(8, {}, std::nullopt), {run}, true);
+    const nlohmann::json document = nlohmann::json::parse(out.str());
+    EXPECT_EQ(document["runs"][0]["summary"]["disturbed_passes"], 1);
+    EXPECT_EQ(document["runs"][0]["passes"][1]["conditions"]["disturbed"], true);
 }
 
 } // namespace

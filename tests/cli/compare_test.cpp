@@ -181,6 +181,42 @@ TEST(Compare, AMachinesRunsOnAnotherThreadCountOrOfAnUnknownKindStayApart)
     EXPECT_EQ(comparison.unranked[0].reason, "not a single- or multi-core run");
 }
 
+// A runner's output of a disturbed run is listed apart with its reasons; the
+// same run read from the history it was recorded in, which keeps no
+// conditions, is ranked, its conditions a dash.
+TEST(Compare, ADisturbedRunIsListedApartWithItsReasonsButRankedFromAHistory)
+{
+    const ResultsFile runner = read("eta-disturbed.json");
+    ASSERT_EQ(runner.problem, "");
+    ASSERT_EQ(runner.runs.size(), 2u);
+    EXPECT_EQ(runner.runs[0].disturbed, false);
+    EXPECT_EQ(runner.runs[1].disturbed, true);
+    EXPECT_EQ(read("alpha-1.json").runs[0].disturbed, std::nullopt) << "written before runs said their conditions";
+
+    const Comparison comparison = compare_runs(read_all({"eta-disturbed.json", "eta-history.json=eta"}));
+    ASSERT_EQ(comparison.unranked.size(), 1u);
+    EXPECT_EQ(comparison.unranked[0].run.file, "compare/eta-disturbed.json");
+    EXPECT_EQ(comparison.unranked[0].reason, "disturbed: other programs used 35 % of the processors during this run; "
+                                             "its workers were on a processor 62 % of the time");
+    ASSERT_EQ(comparison.multi.size(), 1u);
+    EXPECT_EQ(comparison.multi[0].best.file, "compare/eta-history.json");
+    EXPECT_EQ(comparison.multi[0].best.score, 5120);
+    ASSERT_EQ(comparison.single.size(), 1u);
+
+    std::ostringstream text;
+    print_comparison(text, comparison);
+    const std::string table = text.str();
+    EXPECT_NE(table.find("Conditions"), std::string::npos) << table;
+    EXPECT_NE(table.find("undisturbed"), std::string::npos) << "the single-core run said so\n" << table;
+    EXPECT_NE(table.find("disturbed: other programs used 35 %"), std::string::npos) << table;
+    std::ostringstream json_text;
+    print_comparison_json(json_text, comparison);
+    const json document = json::parse(json_text.str());
+    EXPECT_EQ(document["single"][0]["disturbed"], false);
+    EXPECT_TRUE(document["multi"][0]["disturbed"].is_null());
+    EXPECT_EQ(document["not_ranked"][0]["disturbed"], true);
+}
+
 std::string deep(int levels) { return std::string(levels, '[') + std::string(levels, ']'); }
 
 std::string runner_json_with(const std::string& run) { return R"({"machine": {}, "runs": [)" + run + "]}"; }
@@ -342,7 +378,7 @@ TEST(Compare, JsonAndCsvHoldTheSameRankingForOtherTools)
     }
     ASSERT_EQ(lines.size(), 1u + 3u + 4u + 3u);
     EXPECT_EQ(lines[0], "mode,rank,machine,cpu,threads,score,time_seconds,points_per_watt,verified,date,thread_limit,"
-                        "version,runs,lowest_score,spread_percent,file,not_ranked_because");
+                        "version,runs,lowest_score,spread_percent,file,not_ranked_because,disturbed");
     EXPECT_EQ(lines[1].rfind("single,1,alpha,\"Model \"\"X\"\", rev 2\",1,2412,", 0), 0u) << lines[1];
     EXPECT_NE(lines[1].find(",60.300,true,2025-03-03T10:15:02,none,1.0,2,2398,0.58,compare/alpha-1.json,"),
               std::string::npos)

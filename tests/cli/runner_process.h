@@ -5,11 +5,13 @@
 // way a user stops them. Starting and stopping a program is the platform's
 // own (linux/ and windows/runner_process.cpp); everything else is shared.
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tessaron::testing_support {
@@ -122,6 +124,60 @@ bool names_path(const std::string& shown, const std::filesystem::path& path);
 
 // The processors this process may use; a runner started now inherits them.
 std::vector<int> usable_processors();
+
+// Binds the calling thread to one processor; false when the system refuses.
+bool bind_this_thread(int processor);
+
+// As under taskset -c: while this lives, the programs the constructing
+// thread starts run on that one processor (Linux: the thread's affinity,
+// which a child inherits; Windows: the process's, which binds every thread
+// of the test to it too). The previous binding comes back at its end.
+class ProcessorBinding {
+public:
+    explicit ProcessorBinding(int processor);
+    ~ProcessorBinding();
+    ProcessorBinding(const ProcessorBinding&) = delete;
+    ProcessorBinding& operator=(const ProcessorBinding&) = delete;
+
+    bool bound() const { return bound_; }
+
+private:
+    std::vector<int> previous_;
+    bool bound_ = false;
+};
+
+// Another program's work on one processor: a thread of the test's, bound
+// to it, that keeps it busy until this ends.
+class BusyLoop {
+public:
+    explicit BusyLoop(int processor)
+        : thread_([this, processor] {
+              bound_.store(bind_this_thread(processor) ? 1 : 0);
+              while (!stop_.load(std::memory_order_relaxed)) {}
+          })
+    {}
+    ~BusyLoop()
+    {
+        stop_.store(true);
+        thread_.join();
+    }
+    BusyLoop(const BusyLoop&) = delete;
+    BusyLoop& operator=(const BusyLoop&) = delete;
+
+    // Waits until the thread has bound itself; false when it could not.
+    bool bound() const
+    {
+        while (bound_.load() < 0) {
+            std::this_thread::yield();
+        }
+        return bound_.load() == 1;
+    }
+
+private:
+    std::atomic<int> bound_{-1}; // -1 until it tried, then 1 bound or 0 not
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
 
 // Another program holding the history: its lock only, its lock while it
 // saves (for a while, or until ended), or the file itself open, sharing

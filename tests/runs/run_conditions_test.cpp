@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "runs/started_run.h"
+
 namespace tessaron {
 namespace {
 
@@ -148,6 +150,24 @@ TEST(RunConditions, TheVerdictAndItsReasons)
     }
 }
 
+// The first reason in a few words, for the window's narrow column.
+TEST(RunConditions, TheCauseInAFewWords)
+{
+    const struct {
+        const char* name;
+        PassFigures figures;
+        const char* cause;
+    } cases[] = {
+        {"other programs", figures(15, 15, 3.0, 0.64, 0.45), "others used 45 %"},
+        {"beside a single worker", figures(1, 5, 2.0, 0.99, 0.21), "others busy 26 %"},
+        {"steal", figures(4, 4, 2.0, 0.96, 0.0, 0.08), "host kept 8 % (steal)"},
+        {"off a processor alone", figures(8, 8, 2.0, 0.80, 0.01), "on a processor 80 %"},
+        {"undisturbed", figures(15, 15, 2.0, 0.99, 0.01), ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(judge_pass(c.figures).cause, c.cause) << c.name;
+}
+
 TEST(RunConditions, FiguresNotKnownSayWhy)
 {
     const PassConditions short_pass = judge_pass(figures(4, 4, 0.4, 0.99, 0.01));
@@ -206,33 +226,34 @@ TEST(RunConditions, AFinishedRunsFiguresOverItsPermittedProcessors)
     EXPECT_EQ(pass_figures(result, accounts, make_usable_processors(3, {}, 1.5)).cpu_limit, 1.5);
 }
 
-// A real run with the hooks that read the system's accounts: both readings
-// taken, every permitted processor counted, the figures within their bounds.
-// Nothing about whether it was disturbed: other tests run beside it.
+// A real run started as both programs start theirs, with the hooks that read
+// the system's accounts: both readings taken, every permitted processor
+// counted, the figures within their bounds. Nothing about whether it was
+// disturbed: other tests run beside it.
 TEST(RunConditions, ARunsHooksReadTheAccountsAroundItsTime)
 {
     const UsableProcessors usable = usable_processors();
     BenchmarkEngine engine;
-    TimingAccounts accounts;
-    RunExtras extras;
-    read_accounts_around_timing(extras, accounts);
+    StartedRun run;
     BenchmarkConfig config;
     config.width = 96;
     config.height = 64;
     config.samples_per_pixel = 2;
     config.max_depth = 5;
     config.thread_count = 2;
-    engine.start(config, std::move(extras));
+    ASSERT_TRUE(run.start(engine, config));
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (engine.running.load() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_TRUE(engine.result_ready.load());
+    const std::optional<TakenResult> taken = run.take(engine);
+    ASSERT_TRUE(taken.has_value());
+    const TimingAccounts& accounts = taken->edges.accounts;
     ASSERT_TRUE(accounts.before.has_value());
     ASSERT_TRUE(accounts.after.has_value());
-    const PassFigures f = pass_figures(engine.result, accounts, usable);
+    const PassFigures f = pass_figures(taken->result, accounts, usable);
     ASSERT_TRUE(f.use.has_value());
     EXPECT_EQ(f.use->counted, static_cast<std::int32_t>(usable.permitted.size()));
-    const PassConditions conditions = judge_pass(f);
+    const PassConditions conditions = pass_conditions(taken->result, taken->edges, usable);
     ASSERT_TRUE(conditions.cpu_share.has_value());
     EXPECT_GE(*conditions.cpu_share, 0.0);
     EXPECT_LE(*conditions.cpu_share, 1.0);
@@ -301,6 +322,28 @@ TEST(RunConditions, TheLineOfUnusualConditions)
     MachineConditions unknown = usual;
     unknown.power.kind = PowerSourceKind::unknown;
     EXPECT_EQ(unusual_conditions(unknown), "");
+}
+
+TEST(RunConditions, WhatIsKnownOfTheMachinesConditionsForAReport)
+{
+    MachineConditions windows;
+    windows.power.kind = PowerSourceKind::mains;
+    windows.plan.scheme = "Balanced";
+    windows.plan.mode = "better battery";
+    windows.virtual_machine = {true, "KVM"};
+    EXPECT_EQ(describe_machine_conditions(windows),
+              "mains power, Balanced plan, better battery mode, virtual machine (KVM)");
+
+    MachineConditions laptop;
+    laptop.power = {PowerSourceKind::battery, 54};
+    laptop.plan.profile = "low-power";
+    laptop.plan.governors = {"powersave"};
+    EXPECT_EQ(describe_machine_conditions(laptop), "on battery (54 %), low-power profile, powersave governor");
+    laptop.power.charge_percent.reset();
+    laptop.plan = {};
+    laptop.virtual_machine = {true, ""};
+    EXPECT_EQ(describe_machine_conditions(laptop), "on battery, virtual machine");
+    EXPECT_EQ(describe_machine_conditions(MachineConditions{}), "");
 }
 
 } // namespace

@@ -179,7 +179,48 @@ TEST(ReadingsSampler, WithoutACounterItSaysWhyAndThePassHasNoEnergy)
     result.time_seconds = 1.0;
     EXPECT_EQ(energy_text(edges_energy(*edges, result, sampler.energy()->meter())),
               "no energy counter on this machine");
-    EXPECT_FALSE(pass_extras({}, edges).before_timing) << "no source: no hooks";
+    EXPECT_TRUE(pass_extras({}, edges).before_timing) << "the accounts are read for every pass";
+}
+
+// With its readings the sampler reads the system's accounts, and from two a
+// second or more apart tells what other programs did meanwhile.
+TEST(ReadingsSampler, TellsWhatOtherProgramsDoWithTheProcessorsFromReadingsASecondApart)
+{
+    int reads = 0;
+    double others = 0.4; // of the processor's time between two readings
+    std::uint64_t busy = 0;
+    const auto accounts = [&]() -> std::optional<ProcessorAccounts> {
+        ++reads;
+        busy += static_cast<std::uint64_t>(others * 1e9);
+        return ProcessorAccounts{
+            {{{0, 0}, busy, static_cast<std::uint64_t>(reads) * 1'000'000'000 - busy, 0}}, 0, true};
+    };
+    const UsableProcessors one = make_usable_processors(1, {{0, 0}}, std::nullopt);
+    ReadingsSampler sampler([] { return Readings{}; }, {}, accounts, one);
+    sampler.sample(10.0);
+    EXPECT_FALSE(sampler.recent_use()) << "one reading tells nothing";
+    EXPECT_FALSE(sampler.notice());
+    EXPECT_FALSE(sampler.sample_if_due(10.5));
+    EXPECT_EQ(reads, 1);
+    sampler.sample(10.6); // a pass's start: the readings, not the accounts, so soon
+    EXPECT_EQ(reads, 1);
+    EXPECT_FALSE(sampler.sample_if_due(11.0)) << "counted from the last sample";
+    EXPECT_TRUE(sampler.sample_if_due(11.6));
+    ASSERT_TRUE(sampler.recent_use());
+    EXPECT_NEAR(sampler.recent_use()->others_share, 0.4, 1e-9);
+    EXPECT_EQ(sampler.notice(), "Other programs are using 40 % of the processors: close them for a fair score");
+    others = 0.05;
+    EXPECT_TRUE(sampler.sample_if_due(12.6));
+    EXPECT_FALSE(sampler.notice()) << "a little other work is no matter";
+    EXPECT_EQ(reads, 3);
+
+    // Under a CPU limit the processors are shared by arrangement: nothing to say.
+    others = 0.9;
+    ReadingsSampler limited([] { return Readings{}; }, {}, accounts, make_usable_processors(1, {{0, 0}}, 0.5));
+    limited.sample(20.0);
+    limited.sample(21.0);
+    EXPECT_TRUE(limited.recent_use());
+    EXPECT_FALSE(limited.notice());
 }
 
 TEST(StartedRun, ItsResultIsTakenOnceWithTheConfigurationItRanWith)

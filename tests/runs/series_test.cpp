@@ -84,6 +84,11 @@ TEST(Series, ARepeatCountRunsThatManyPassesEachCheckedAndRecordsTheMedian)
         EXPECT_EQ(pass.start_date.size(), 19u);
         ASSERT_TRUE(pass.clock_mhz && pass.max_temperature_c) << "sampled at its start and end at least";
         EXPECT_GT(*pass.max_temperature_c, 40.0);
+        ASSERT_TRUE(pass.lowest_clock_mhz);
+        EXPECT_LT(*pass.lowest_clock_mhz, *pass.clock_mhz) << "the readings rise sample by sample";
+        // Judged from what it measured; a pass of milliseconds is too short to tell.
+        ASSERT_TRUE(pass.conditions.cpu_share) << pass.conditions.cpu_share_unknown;
+        EXPECT_EQ(pass.disturbed, pass.conditions.disturbed.value_or(false));
     }
     // The readings of one pass are those taken during it: later passes saw later samples.
     EXPECT_LT(*report.passes[0].clock_mhz, *report.passes[2].clock_mhz);
@@ -309,6 +314,13 @@ TEST(SeriesCsv, OneRowPerPassUnderTheHeaderWithEmptyFieldsForWhatIsNotKnown)
     single.passes[0].clock_mhz = 3456.4;
     single.passes[0].max_temperature_c = 71.04;
     single.passes[0].energy = PassEnergy{2430.1234, 24.98976, 49.38, EnergyDomain::package, "powercap"};
+    single.passes[0].lowest_clock_mhz = 3012.6;
+    single.passes[0].conditions.cpu_share = 0.99512;
+    single.passes[0].conditions.others_share = 0.01234;
+    single.passes[0].conditions.steal_share = 0.0;
+    single.passes[0].conditions.disturbed = false;
+    single.passes[1].conditions.cpu_share = 0.5;
+    single.passes[1].conditions.disturbed = true;
     RunReport multi;
     multi.multi_core = true;
     multi.passes = {pass_of(9000, Verification::unknown)};
@@ -316,10 +328,11 @@ TEST(SeriesCsv, OneRowPerPassUnderTheHeaderWithEmptyFieldsForWhatIsNotKnown)
     const RunReport runs[] = {single, multi};
     EXPECT_EQ(series_csv(runs),
               "start,mode,threads,score,time_seconds,verified,load_balance,clock_mhz,max_temperature_c,energy_joules,"
-              "average_watts,points_per_watt\r\n"
-              "2026-12-16T20:31:05,single,1,1234,97.244,true,0.9987,3456,71.0,2430.123,24.99,49.380\r\n"
-              ",single,0,1200,0.000,false,0.0000,,,,,\r\n"
-              ",multi,16,9000,0.000,,0.0000,,,,,\r\n");
+              "average_watts,points_per_watt,lowest_clock_mhz,cpu_share,others_share,steal_share,disturbed\r\n"
+              "2026-12-16T20:31:05,single,1,1234,97.244,true,0.9987,3456,71.0,2430.123,24.99,49.380,3013,0.9951,0.0123,"
+              "0.0000,false\r\n"
+              ",single,0,1200,0.000,false,0.0000,,,,,,,0.5000,,,true\r\n"
+              ",multi,16,9000,0.000,,0.0000,,,,,,,,,,\r\n");
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <string>
 #include <thread>
 
@@ -17,6 +18,7 @@ namespace {
 
 using ui_test::Box;
 using ui_test::FileWriteCounter;
+using ui_test::occurrences;
 using ui_test::packed;
 using ui_test::shapes_of_colour;
 using ui_test::UiTest;
@@ -140,6 +142,11 @@ TEST_F(BenchmarkPanelTest, SingleCoreButtonRunsRecordsAndShowsTheScore)
     EXPECT_EQ(state.single_score, entry.score);
     EXPECT_EQ(state.multi_score, 0);
     EXPECT_EQ(state.single_check.outcome, Verification::verified);
+    // Its conditions judged from what it measured, the machine's read at its start.
+    ASSERT_TRUE(state.single_conditions);
+    EXPECT_TRUE(state.single_conditions->cpu_share) << state.single_conditions->cpu_share_unknown;
+    EXPECT_TRUE(state.machine_conditions);
+    EXPECT_FALSE(state.multi_conditions);
 
     for (int i = 0; i < 5; ++i)
         ui.frame(state);
@@ -348,6 +355,165 @@ TEST_F(BenchmarkPanelTest, BestLinesFollowDeletionsWhileTheLargeScoresStay)
     ResultHistory reloaded(history_file());
     reloaded.load();
     EXPECT_TRUE(reloaded.entries().empty());
+}
+
+PassConditions disturbed_conditions(const char* cause)
+{
+    PassConditions conditions;
+    conditions.cpu_share = 0.62;
+    conditions.disturbed = true;
+    conditions.reasons = {"other programs used 35 % of the processors during this run",
+                          "its workers were on a processor 62 % of the time"};
+    conditions.cause = cause;
+    return conditions;
+}
+
+// Amber shapes on the row of a verified mark, right of it: the warning marks
+// beside the scores.
+std::vector<Box> warning_marks(const ImDrawData& data)
+{
+    std::vector<Box> amber = shapes_of_colour(data, warning_amber_packed);
+    const std::vector<Box> outlined = ui_test::outlines_of_colour(data, warning_amber_packed);
+    amber.insert(amber.end(), outlined.begin(), outlined.end());
+    std::vector<Box> marks;
+    for (const Box& check : ui_test::outlines_of_colour(data, accent_teal_packed))
+        for (const Box& box : amber)
+            if (std::abs(box.centre().y - check.centre().y) < 4.0f && box.min.x > check.max.x)
+                marks.push_back(box);
+    return marks;
+}
+
+// The verified mark keeps meaning that the image is right; a score whose
+// processors were not its own gets a warning mark beside it and a line under
+// it, each phase of Run Both its own. A score from the history has none.
+TEST_F(BenchmarkPanelTest, ADisturbedScoreGetsAWarningMarkAndALineBesideItsVerifiedMark)
+{
+    const std::optional<PassConditions> undisturbed =
+        PassConditions{0.99, "", 0.01, "", 0.0, "", false, "", {}, "", {}};
+    const struct {
+        const char* name;
+        std::optional<PassConditions> single;
+        std::optional<PassConditions> multi;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"from the history", std::nullopt, std::nullopt, {}},
+        {"undisturbed", undisturbed, undisturbed, {}},
+        {"single-core phase disturbed",
+         disturbed_conditions("others used 35 %"),
+         undisturbed,
+         {"Disturbed: others used 35 %"}},
+        {"both phases disturbed",
+         disturbed_conditions("others used 35 %"),
+         disturbed_conditions("host kept 8 % (steal)"),
+         {"Disturbed: others used 35 %", "Disturbed: host kept 8 % (steal)"}},
+    };
+    state.single_score = 1200;
+    state.multi_score = 7000;
+    state.single_check.outcome = Verification::verified;
+    state.multi_check.outcome = Verification::verified;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        state.single_conditions = c.single;
+        state.multi_conditions = c.multi;
+        ImDrawData* data = ui.frame(state);
+        EXPECT_EQ(ui_test::outlines_of_colour(*data, accent_teal_packed).size(), 2u) << "both verified";
+        const std::vector<Box> marks = warning_marks(*data);
+        ASSERT_EQ(marks.size(), c.lines.size());
+        const std::string text = ui.frame_text(state);
+        EXPECT_EQ(occurrences(text, "Disturbed: "), static_cast<int>(c.lines.size())) << text;
+        for (const std::string& line : c.lines)
+            EXPECT_NE(text.find(line), std::string::npos) << text;
+        if (!marks.empty()) {
+            // The first mark's tooltip: the reasons in full, and what to do.
+            ui.mouse_at(marks.front().centre());
+            ui.frame(state);
+            const std::string hovered = ui.frame_text(state);
+            ui.mouse_away();
+            EXPECT_NE(hovered.find("other programs used 35 % of the processors during this run"), std::string::npos)
+                << hovered;
+            EXPECT_NE(hovered.find("Close other programs and run again."), std::string::npos) << hovered;
+        }
+    }
+}
+
+// Under the scores, quietly, the machine's conditions that are not the usual
+// ones at the latest run's start: in full where the line fits the column, in
+// fewer words where it does not; nothing before a run or when all is usual.
+TEST_F(BenchmarkPanelTest, TheUnusualConditionsAreALineUnderTheScores)
+{
+    MachineConditions usual;
+    usual.power.kind = PowerSourceKind::mains;
+    MachineConditions virtual_machine = usual;
+    virtual_machine.virtual_machine = {true, "KVM"};
+    MachineConditions all = virtual_machine;
+    all.power = {PowerSourceKind::battery, 54};
+    all.plan.saving = true;
+    const struct {
+        const char* name;
+        std::optional<MachineConditions> conditions;
+        const char* line;
+    } cases[] = {
+        {"before a run", std::nullopt, nullptr},
+        {"usual", usual, nullptr},
+        {"a virtual machine", virtual_machine, "Virtual machine (KVM)"},
+        {"all three", all, "Battery \u00b7 Power saver \u00b7 VM"},
+    };
+    for (const auto& c : cases) {
+        state.machine_conditions = c.conditions;
+        const std::string text = ui.frame_text(state);
+        if (c.line) {
+            EXPECT_NE(text.find(c.line), std::string::npos) << c.name << "\n" << text;
+        }
+        EXPECT_EQ(occurrences(text, "Virtual machine") + occurrences(text, "\u00b7 VM"), c.line ? 1 : 0)
+            << c.name << "\n"
+            << text;
+    }
+}
+
+// What other programs are doing right now, from the sampler's readings of the
+// system's accounts about once a second, never read per frame: a few words
+// beside the start buttons while nothing runs, the notice in full as the
+// start buttons' tooltip.
+TEST_F(BenchmarkPanelTest, BusyOtherProgramsAreSaidBesideTheStartButtons)
+{
+    int reads = 0;
+    std::uint64_t busy = 0;
+    AppState busy_machine([&]() -> std::optional<ProcessorAccounts> {
+        ++reads;
+        busy += 400'000'000; // 40 % of each second between readings
+        return ProcessorAccounts{
+            {{{0, 0}, busy, static_cast<std::uint64_t>(reads) * 1'000'000'000 - busy, 0}}, 0, true};
+    });
+    busy_machine.history = ResultHistory(history_file());
+    busy_machine.body_font = state.body_font;
+    busy_machine.mono_font = state.mono_font;
+    busy_machine.score_font = state.score_font;
+    busy_machine.title_font = state.title_font;
+    busy_machine.sampler.sample(steady_seconds() - 1.5);
+    for (int i = 0; i < 30; ++i)
+        ui.frame(busy_machine);
+    EXPECT_LE(reads, 3) << "read about once a second, not once a frame";
+    ASSERT_TRUE(busy_machine.sampler.notice());
+    std::string text = ui.frame_text(busy_machine);
+    EXPECT_NE(text.find("others busy 40 %"), std::string::npos) << text;
+
+    ImDrawData* data = ui.frame(busy_machine);
+    const std::vector<Box> teal =
+        ui_test::larger_than(shapes_of_colour(*data, packed(ImVec4(0.0f, 0.5f, 0.4f, 1.0f))), 50.0f, 20.0f);
+    ASSERT_FALSE(teal.empty());
+    ui.mouse_at(teal.front().centre());
+    ui.frame(busy_machine);
+    text = ui.frame_text(busy_machine);
+    ui.mouse_away();
+    EXPECT_NE(text.find("Other programs are using 40 % of the processors: close them for a fair score"),
+              std::string::npos)
+        << text;
+
+    // During a run the notice is not the point: its run says what it found.
+    ASSERT_TRUE(start_run(busy_machine, 1));
+    text = ui.frame_text(busy_machine);
+    EXPECT_EQ(text.find("others busy"), std::string::npos) << text;
+    busy_machine.engine.cancel();
 }
 
 TEST_F(BenchmarkPanelTest, MultiCoreButtonNamesTheHardwareThreads)

@@ -22,6 +22,7 @@
 #include "ui/profile_panel.h"
 #include "ui/stability_panel.h"
 #include "ui/theme.h"
+#include "runs/readings_sampler.h"
 
 namespace tessaron {
 namespace {
@@ -227,14 +228,22 @@ TEST_F(HeadlessInterface, DrawsEveryFrameOfARunAndAfterIt)
 
 // At 1600 x 900 and 100 %, the left column shows everything without a scroll
 // bar, whichever longer test it shows and however long the machine's names:
-// at its fullest, both scores with the last run's energy under one, both best
-// scores, a Cancel button and a stability test's verdict naming a faulty
-// processor.
+// at its fullest, both best scores, both scores disturbed with their marks
+// and lines, the last run's energy under one, the machine's unusual
+// conditions, the notice of other programs' work, a Cancel button and a
+// stability test's verdict naming a faulty processor.
 TEST_F(HeadlessInterface, TheLeftColumnFitsWithoutScrollingWhateverTheLongerTestsShow)
 {
     const std::vector<LogicalProcessor> permitted = usable_processors().permitted;
     if (permitted.size() >= 2)
         ::setenv("TESSARON_TEST_FAULTY_CPU", std::to_string(processor_number(permitted[1])).c_str(), 1);
+    // Other programs busy on a tenth more than the notice's threshold.
+    state_ = std::make_unique<AppState>([reads = std::uint64_t{0}]() mutable -> std::optional<ProcessorAccounts> {
+        ++reads;
+        return ProcessorAccounts{{{{0, 0}, reads * 500'000'000, reads * 500'000'000, 0}}, 0, true};
+    });
+    state_->history = ResultHistory(dir_ / "history.json");
+    state_->sampler.sample(steady_seconds() - 1.5);
     load(1.0f, dejavu);
     SystemInfo& info = state_->system_info;
     info = probe_system_info();
@@ -268,6 +277,26 @@ TEST_F(HeadlessInterface, TheLeftColumnFitsWithoutScrollingWhateverTheLongerTest
         state_->long_test.kind = kind;
         EXPECT_EQ(scroll_range(), 0.0f) << "idle";
     }
+
+    // A Run Both whose phases were both disturbed, on battery in a power saver plan in a virtual machine.
+    PassConditions disturbed;
+    disturbed.cpu_share = 0.62;
+    disturbed.disturbed = true;
+    disturbed.reasons = {"other programs used 35 % of the processors during this run"};
+    disturbed.cause = "others used 35 %";
+    state_->single_score = 1234;
+    state_->multi_score = 54321;
+    state_->single_check.outcome = Verification::verified;
+    state_->multi_check.outcome = Verification::verified;
+    state_->single_conditions = disturbed;
+    state_->multi_conditions = disturbed;
+    MachineConditions unusual;
+    unusual.power = {PowerSourceKind::battery, 54};
+    unusual.plan.saving = true;
+    unusual.virtual_machine = {true, "KVM"};
+    state_->machine_conditions = unusual;
+    EXPECT_EQ(scroll_range(), 0.0f) << "disturbed scores";
+    ASSERT_TRUE(state_->sampler.notice()) << "the notice is shown in this state too";
 
     ASSERT_TRUE(start_endurance_series(*state_, true, {1000, 0.0}));
     EXPECT_EQ(scroll_range(), 0.0f) << "during a series";

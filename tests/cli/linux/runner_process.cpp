@@ -228,6 +228,29 @@ std::vector<int> usable_processors()
     return cpus;
 }
 
+bool bind_this_thread(int processor)
+{
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(processor, &one);
+    return sched_setaffinity(0, sizeof one, &one) == 0;
+}
+
+ProcessorBinding::ProcessorBinding(int processor) : previous_(usable_processors())
+{
+    bound_ = bind_this_thread(processor);
+}
+
+ProcessorBinding::~ProcessorBinding()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (const int cpu : previous_) {
+        CPU_SET(cpu, &set);
+    }
+    sched_setaffinity(0, sizeof set, &set);
+}
+
 struct HistoryHolder::Child {
     pid_t pid = -1;
 };

@@ -310,6 +310,26 @@ std::vector<int> usable_processors()
     return cpus;
 }
 
+bool bind_this_thread(int processor)
+{
+    return SetThreadAffinityMask(GetCurrentThread(), DWORD_PTR{1} << processor) != 0;
+}
+
+// A child takes its process's affinity, not its thread's.
+ProcessorBinding::ProcessorBinding(int processor) : previous_(usable_processors())
+{
+    bound_ = SetProcessAffinityMask(GetCurrentProcess(), DWORD_PTR{1} << processor) != 0;
+}
+
+ProcessorBinding::~ProcessorBinding()
+{
+    DWORD_PTR mask = 0;
+    for (const int cpu : previous_) {
+        mask |= DWORD_PTR{1} << cpu;
+    }
+    SetProcessAffinityMask(GetCurrentProcess(), mask);
+}
+
 struct HistoryHolder::Child : ChildProcess {
     using ChildProcess::ChildProcess;
 };
