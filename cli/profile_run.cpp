@@ -62,6 +62,7 @@ nlohmann::json step_json(const ProfileReport& report, const ProfileStepReport& s
             {results_key::clock_mhz, optional_number(pass.clock_mhz)},
             {results_key::max_temperature_c, optional_number(pass.max_temperature_c)},
             {results_key::kind_share, kind_share_value(pass.kind_share)},
+            {results_key::conditions, conditions_value(pass.conditions)},
         });
     }
     const PassReport& figures = step.figures_pass();
@@ -81,6 +82,7 @@ nlohmann::json step_json(const ProfileReport& report, const ProfileStepReport& s
         {results_key::load_balance, figures.result.load_balance},
         {results_key::verified, step_verified(step)},
         {results_key::kind_share, step.bound() ? nlohmann::json(nullptr) : kind_share_value(figures.kind_share)},
+        {results_key::conditions, conditions_value(step.conditions())},
         {results_key::passes, std::move(passes)},
     };
 }
@@ -166,11 +168,12 @@ void print_profile(std::ostream& out, const SystemInfo& info, const UsableProces
                         known_percent(step.efficiency), known(step.busy_speed_up, 2),
                         known_percent(step.busy_efficiency), percent(step.figures_pass().result.load_balance),
                         step.spread_percent ? fixed(*step.spread_percent, 1) + " %" : std::string("-"),
-                        image_text(step), step.step.label + ": " + placement_text(step.step)});
+                        image_text(step), verdict_word(step.conditions()),
+                        step.step.label + ": " + placement_text(step.step)});
     }
     print_table(out,
                 {"Threads", "Score", "Speed-up", "Efficiency", "Busy speed-up", "Busy eff.", "Balance", "Spread",
-                 "Image", "Step"},
+                 "Image", "Conditions", "Step"},
                 rows);
     out << '\n';
 
@@ -186,6 +189,19 @@ void print_profile(std::ostream& out, const SystemInfo& info, const UsableProces
         if (!step.kind_share.empty()) {
             out << "Ran on       " << step.step.label << ": " << step.kind_share << '\n';
         }
+    }
+    // A disturbed step's figures say less of the processor: its reasons, and
+    // what to do.
+    bool disturbed = false;
+    for (const ProfileStepReport& step : report.steps) {
+        const PassConditions& conditions = step.conditions();
+        if (conditions.disturbed.value_or(false)) {
+            disturbed = true;
+            out << "Disturbed    " << step.step.label << ": " << reasons_text(conditions) << '\n';
+        }
+    }
+    if (disturbed) {
+        out << "             other work took those steps' processors; close other programs and run again\n";
     }
     out << "All threads  unbound, as in the multi-core run: its score is this workload's multi-core score\n"
         << "Busy         speed-up and efficiency by the workers' time rendering, without the wait for the last "

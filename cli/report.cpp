@@ -49,7 +49,7 @@ void print_disturbed_passes(std::ostream& out, const RunReport& run)
     out << "             " << count << '\n';
     for (std::size_t i = 0; i < run.passes.size(); ++i) {
         if (run.passes[i].disturbed) {
-            out << "             pass " << i + 1 << ": " << joined(run.passes[i].conditions.reasons, "; ") << '\n';
+            out << "             pass " << i + 1 << ": " << reasons_text(run.passes[i].conditions) << '\n';
         }
     }
 }
@@ -95,13 +95,15 @@ void print_series(std::ostream& out, const RunReport& run)
 
 } // namespace
 
+std::string reasons_text(const PassConditions& conditions) { return joined(conditions.reasons, "; "); }
+
 std::string describe_conditions(const PassConditions& conditions, const MachineConditions& machine)
 {
     std::string text;
     if (!conditions.disturbed) {
         text = "not judged (" + conditions.undecided + ")";
     } else if (*conditions.disturbed) {
-        text = "DISTURBED: " + joined(conditions.reasons, "; ");
+        text = "DISTURBED: " + reasons_text(conditions);
     } else {
         text = "undisturbed";
     }

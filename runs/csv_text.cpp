@@ -1,5 +1,7 @@
 #include "runs/csv_text.h"
 
+#include "bench/benchmark_result.h"
+
 namespace tessaron {
 namespace {
 
@@ -27,6 +29,11 @@ std::string csv_line(const std::vector<std::string>& fields)
         line += (i > 0 ? "," : "") + csv_field(fields[i]);
     }
     return line + "\r\n";
+}
+
+std::string optional_field(const std::optional<double>& value, int decimals)
+{
+    return value ? fixed(*value, decimals) : std::string();
 }
 
 } // namespace tessaron

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,5 +10,8 @@ namespace tessaron {
 // separated by commas, a field that holds a comma, a quote or a line end
 // quoted with its quotes doubled, the line ended by CR LF.
 std::string csv_line(const std::vector<std::string>& fields);
+
+// A figure with its decimals, or an empty field where it is not known.
+std::string optional_field(const std::optional<double>& value, int decimals);
 
 } // namespace tessaron

@@ -51,6 +51,7 @@ struct ProfileStepReport {
     std::string kind_share;
 
     const PassReport& figures_pass() const { return run.passes[figures]; }
+    const PassConditions& conditions() const { return figures_pass().conditions; }
     bool bound() const { return !step.processors.empty(); }
     // Every pass's image is the known one; wrong when any pass's is not.
     bool verified() const;

@@ -44,6 +44,15 @@ constexpr Column columns[] = {
          return std::string(step.verified() ? "true" : step.wrong() ? "false" : "");
      }},
     {"kind_share", [](std::size_t, const ProfileStepReport& step) { return step.kind_share; }},
+    {"cpu_share",
+     [](std::size_t, const ProfileStepReport& step) { return optional_field(step.conditions().cpu_share, 4); }},
+    {"others_share",
+     [](std::size_t, const ProfileStepReport& step) { return optional_field(step.conditions().others_share, 4); }},
+    {"disturbed",
+     [](std::size_t, const ProfileStepReport& step) {
+         const std::optional<bool> disturbed = step.conditions().disturbed;
+         return std::string(!disturbed ? "" : *disturbed ? "true" : "false");
+     }},
 };
 
 } // namespace

@@ -204,4 +204,9 @@ std::string describe_machine_conditions(const MachineConditions& conditions)
     return line;
 }
 
+std::string verdict_word(const PassConditions& conditions)
+{
+    return !conditions.disturbed ? "-" : *conditions.disturbed ? "DISTURBED" : "undisturbed";
+}
+
 } // namespace tessaron

@@ -102,6 +102,10 @@ struct PassConditions {
 
 PassConditions judge_pass(const PassFigures& figures);
 
+// The verdict in a word, for a table's cell: "undisturbed", "DISTURBED", or
+// "-" when it cannot be told.
+std::string verdict_word(const PassConditions& conditions);
+
 // What the permitted processors did over the last second or so, from
 // readings taken as often as asked and kept a second apart: the figure for
 // the line before a run.

@@ -8,11 +8,6 @@
 namespace tessaron {
 namespace {
 
-std::string optional_field(const std::optional<double>& value, int decimals)
-{
-    return value ? fixed(*value, decimals) : std::string();
-}
-
 // The pass's energy figure, else an empty field.
 std::string energy_field(const PassReport& pass, double PassEnergy::*figure, int decimals)
 {

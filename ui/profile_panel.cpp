@@ -145,7 +145,8 @@ std::vector<ProfileRow> profile_rows(const Profile& profile)
         row.threads = std::to_string(planned.threads);
         row.step = planned.label;
         row.placement = placement_text(planned);
-        row.score = row.speed_up = row.efficiency = row.busy_efficiency = row.balance = row.image = "-";
+        row.score = row.speed_up = row.efficiency = row.busy_efficiency = row.balance = row.image = row.conditions =
+            "-";
         if (const ProfileStepReport* step = report.ran(i)) {
             row.score = fixed(step->score, 1);
             row.speed_up = known(step->speed_up, 2);
@@ -154,6 +155,8 @@ std::vector<ProfileRow> profile_rows(const Profile& profile)
             row.balance = percent(step->figures_pass().result.load_balance);
             row.image = step->verified() ? "verified" : step->wrong() ? "WRONG" : "-";
             row.wrong = step->wrong();
+            row.conditions = verdict_word(step->conditions());
+            row.disturbed_reasons = step->conditions().reasons;
         } else if (profile.going() && i == report.steps.size()) {
             row.image = "running";
         }
@@ -205,6 +208,10 @@ std::vector<std::string> profile_summary_lines(const ProfileRun& run)
     for (const ProfileStepReport& step : report.steps)
         if (!step.kind_share.empty())
             lines.push_back(step.step.label + ": " + step.kind_share);
+    for (const ProfileStepReport& step : report.steps)
+        if (const PassConditions& conditions = step.conditions(); conditions.disturbed.value_or(false))
+            lines.push_back(step.step.label + " disturbed: " + conditions.cause +
+                            "; its figures say less of the processor");
     const std::string name = std::filesystem::path(run.csv_path).filename().string();
     lines.push_back(run.csv_problem.empty() ? "steps written to " + name + " beside the history"
                                             : "the steps could not be written: " + run.csv_problem);
@@ -233,10 +240,11 @@ void draw_legend(const Plot& plot, const PlotLayout& layout)
 void draw_table(const Profile& profile, float width, float height)
 {
     const ImGuiTableFlags flags = ImGuiTableFlags_RowBg | ImGuiTableFlags_Borders | ImGuiTableFlags_ScrollY;
-    if (!ImGui::BeginTable("##profile", 8, flags, ImVec2(width, height), 0.0f))
+    if (!ImGui::BeginTable("##profile", 9, flags, ImVec2(width, height), 0.0f))
         return;
     ImGui::TableSetupScrollFreeze(0, 1);
-    for (const char* name : {"Threads", "Score", "Speed-up", "Efficiency", "Busy eff.", "Balance", "Image"})
+    for (const char* name :
+         {"Threads", "Score", "Speed-up", "Efficiency", "Busy eff.", "Balance", "Image", "Conditions"})
         ImGui::TableSetupColumn(name, ImGuiTableColumnFlags_WidthFixed, 0.0f);
     ImGui::TableSetupColumn("Step", ImGuiTableColumnFlags_WidthStretch, 0.0f);
     ImGui::TableHeadersRow();
@@ -254,6 +262,15 @@ void draw_table(const Profile& profile, float width, float height)
             ImGui::TextColored(colour, "%s", cells[c]->c_str());
         }
         ImGui::TableSetColumnIndex(7);
+        const bool disturbed = !row.disturbed_reasons.empty();
+        ImGui::TextColored(disturbed ? warning_amber : label_grey, "%s", row.conditions.c_str());
+        if (disturbed && ImGui::IsItemHovered()) {
+            std::string text = "Other work took this step's processors:";
+            for (const std::string& reason : row.disturbed_reasons)
+                text += "\n  " + reason;
+            ImGui::SetTooltip("%s\nClose other programs and run again.", text.c_str());
+        }
+        ImGui::TableSetColumnIndex(8);
         ImGui::TextUnformatted(row.step.c_str());
         if (ImGui::IsItemHovered())
             ImGui::SetTooltip("%s", row.placement.c_str());
@@ -297,7 +314,10 @@ void draw_profile_findings(AppState& state)
     draw_table(profile, avail.x - chart_width - ImGui::GetStyle().ItemSpacing.x, height);
 
     for (const std::string& text : lines) {
-        ImGui::TextColored(text.starts_with("SMT gain") ? accent_teal : label_grey, "%s", text.c_str());
+        const ImVec4& colour = text.starts_with("SMT gain")                     ? accent_teal
+                               : text.find(" disturbed: ") != std::string::npos ? warning_amber
+                                                                                : label_grey;
+        ImGui::TextColored(colour, "%s", text.c_str());
         if (text.starts_with("steps written") && ImGui::IsItemHovered())
             ImGui::SetTooltip("%s", run.csv_path.c_str());
     }

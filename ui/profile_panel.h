@@ -54,17 +54,19 @@ struct ProfileRow {
     std::string efficiency;
     std::string busy_efficiency;
     std::string balance;
-    std::string image; // "verified", "WRONG", "running", or "-" not yet run
-    std::string step;  // its label
+    std::string image;      // "verified", "WRONG", "running", or "-" not yet run
+    std::string conditions; // "undisturbed", "DISTURBED", or "-" not yet run or too short to tell
+    std::string step;       // its label
     std::string placement;
+    std::vector<std::string> disturbed_reasons; // of a disturbed step
     bool wrong = false;
 };
 std::vector<ProfileRow> profile_rows(const Profile& profile);
 
 // What stands under the chart and the table: the all-threads step's
 // placement, the limit the plan keeps within; once over, the steps and their
-// check, the SMT gain, each kind's scores, where the unbound steps ran and
-// where the steps were written, or that it was cancelled.
+// check, the SMT gain, each kind's scores, where the unbound steps ran, the
+// disturbed steps and where the steps were written, or that it was cancelled.
 std::vector<std::string> profile_summary_lines(const ProfileRun& run);
 
 // The chart, the table and the summary under the progress line.

@@ -1095,6 +1095,13 @@ TEST_F(CliRun, AProfileRunsEveryStepOnItsPlacementVerifiedAndRecordsNothing)
                     1e-9);
         EXPECT_EQ(step["spread_percent"].is_number(), step["passes"].size() == 2u);
         EXPECT_TRUE(step["kind_share"].is_null()) << "one kind of core, or a bound step";
+        // The step's conditions are its fastest pass's; nothing about the
+        // verdict, as other tests run beside it.
+        const json& conditions = step["conditions"];
+        EXPECT_TRUE(conditions["disturbed"].is_boolean() || conditions["undecided"].is_string()) << conditions;
+        EXPECT_TRUE(std::any_of(step["passes"].begin(), step["passes"].end(), [&](const json& pass) {
+            return pass["conditions"] == conditions;
+        })) << step;
     }
     EXPECT_EQ(steps[0]["speed_up"], 1.0);
     EXPECT_EQ(lines_of(read_file(work() / "steps.csv")).size(), steps.size() + 1);

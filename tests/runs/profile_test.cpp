@@ -159,12 +159,50 @@ TEST(Profile, EveryStepRunsOnItsPlacementVerifiedWithItsFigures)
         rows.push_back(csv.substr(at, end - at));
     ASSERT_EQ(rows.size(), 5u) << csv;
     EXPECT_EQ(rows[0], "step,label,threads,placement,passes,score,spread_percent,speed_up,efficiency,busy_speed_up,"
-                       "busy_efficiency,load_balance,time_seconds,verified,kind_share");
+                       "busy_efficiency,load_balance,time_seconds,verified,kind_share,cpu_share,others_share,"
+                       "disturbed");
     EXPECT_TRUE(rows[1].starts_with("1,1 thread,1," + processor_list_text(report.steps[0].step.processors) + ",2,"))
         << rows[1];
     EXPECT_TRUE(rows[3].starts_with("3,all 4 threads,4,unbound,2,")) << rows[3];
     for (std::size_t i = 1; i < rows.size(); ++i)
         EXPECT_NE(rows[i].find(",true,"), std::string::npos) << rows[i];
+}
+
+// A step's conditions are its fastest pass's, whose figures it gives: in
+// its CSV row, and as the verdict a table's cell shows.
+TEST(Profile, AStepsConditionsAreThoseOfThePassItsFiguresComeFrom)
+{
+    ProfileReport report;
+    report.plan = plan_profile(make_usable_processors(2, {}, std::nullopt), CoreMap{}, profile_workload);
+    report.work_ratio = 1.0;
+    const auto pass = [](double seconds, std::optional<bool> disturbed) {
+        PassReport made;
+        made.result.time_seconds = seconds;
+        made.check.outcome = Verification::verified;
+        made.conditions.disturbed = disturbed;
+        if (disturbed) {
+            made.conditions.cpu_share = *disturbed ? 0.5 : 0.99;
+            made.conditions.others_share = *disturbed ? 0.45 : 0.01;
+        }
+        return made;
+    };
+    ProfileStepReport judged;
+    judged.step = report.plan.steps[0];
+    judged.run.passes = {pass(2.0, false), pass(1.9, true)};
+    ProfileStepReport too_short;
+    too_short.step = report.plan.steps[1];
+    too_short.run.passes = {pass(0.5, std::nullopt)};
+    report.steps = {judged, too_short};
+    report.summarise();
+
+    EXPECT_EQ(report.steps[0].figures, 1u) << "the faster pass";
+    EXPECT_EQ(verdict_word(report.steps[0].conditions()), "DISTURBED");
+    EXPECT_EQ(verdict_word(report.steps[1].conditions()), "-");
+    const std::string csv = profile_csv(report);
+    const std::size_t first = csv.find("\r\n") + 2;
+    const std::string row = csv.substr(first, csv.find("\r\n", first) - first);
+    EXPECT_TRUE(row.ends_with(",0.5000,0.4500,true")) << row;
+    EXPECT_TRUE(csv.ends_with(",,,\r\n")) << "too short to tell: empty fields\n" << csv;
 }
 
 TEST(Profile, ACancelEndsItCutShortWithTheStepsDone)
