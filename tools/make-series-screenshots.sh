@@ -24,15 +24,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 
 source tools/picture-arguments.sh "$@"
-if [ "$os" = linux ]; then
-  program=$build/app/$program_name
-  run=()
-else
-  program=$windows_build/app/$program_name.exe
-  run=(wine)
-  export WINEPREFIX=$root/$windows_build/wine-prefix-screenshots WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-fi
-[ -f "$program" ] || fail "no $program: build it first (tools/test.sh, tools/test-windows.sh)"
+choose_program
 environment=()
 [ -n "$test_workload" ] && environment=(TESSARON_TEST_SERIES_SECONDS="${SERIES_SECONDS:-20}")
 

@@ -1122,7 +1122,8 @@ TEST_F(CliRun, AProfileRunsEveryStepOnItsPlacementVerifiedAndRecordsNothing)
     const Finished wrong = run(test_workload_cli, {"--profile", "--json"}, {"TESSARON_TEST_WRONG_TILES=3"});
     EXPECT_EQ(wrong.exit_code, 3) << wrong.err;
     EXPECT_NE(wrong.err.find("of the profile rendered a wrong image"), std::string::npos) << wrong.err;
-    for (const json& step : json::parse(wrong.out)["profile"]["steps"]) {
+    const json wrong_document = json::parse(wrong.out);
+    for (const json& step : wrong_document["profile"]["steps"]) {
         EXPECT_EQ(step["verified"], false) << step["label"];
     }
     EXPECT_TRUE(nothing_recorded());

@@ -19,6 +19,11 @@
 namespace tessaron {
 namespace {
 
+bool disturbed(const std::optional<PassConditions>& conditions)
+{
+    return conditions && conditions->disturbed.value_or(false);
+}
+
 using ui_test::UiTest;
 using ui_test::wait_until;
 
@@ -95,7 +100,9 @@ TEST_F(SyntheticEnergyTest, ThePowerLineGoesWithARunAndTheScoreGivesTheRunsEnerg
     EXPECT_EQ(std::get<PassEnergy>(energy).source, "synthetic");
     text = turn();
     const std::size_t mc = text.find("MC: " + std::to_string(state.multi_score));
-    const std::size_t brief = text.find(energy_brief(energy));
+    // A pass slowed by the tests beside it is disturbed: its energy, the
+    // other work's too, is in its mark's tooltip instead.
+    const std::size_t brief = text.find(disturbed(state.multi_conditions) ? "Disturbed: " : energy_brief(energy));
     EXPECT_NE(mc, std::string::npos) << text;
     EXPECT_NE(brief, std::string::npos) << text;
     EXPECT_LT(mc, brief) << "under its score";
@@ -146,7 +153,10 @@ TEST_F(UiTest, WithThisMachinesMeterThePowerLineSaysWhyThereIsNone)
     ASSERT_TRUE(state.score_energy);
     const std::string shown = ui.frame_text(state);
     const std::string brief = energy_brief(state.score_energy->energy);
-    EXPECT_NE(shown.find(brief.empty() ? "no energy figure" : brief), std::string::npos) << shown;
+    const std::string line = disturbed(state.single_conditions) ? "Disturbed: "
+                             : brief.empty()                    ? "no energy figure"
+                                                                : brief;
+    EXPECT_NE(shown.find(line), std::string::npos) << shown;
 }
 
 } // namespace
