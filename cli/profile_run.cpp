@@ -160,6 +160,12 @@ void print_profile(std::ostream& out, const SystemInfo& info, const UsableProces
     if (!plan.limit.empty()) {
         out << "Within       " << plan.limit << ": no step uses more\n";
     }
+    if (const std::string machine = report.steps.empty()
+                                        ? std::string()
+                                        : describe_machine_conditions(report.steps.front().run.machine_conditions);
+        !machine.empty()) {
+        out << "Conditions   " << machine << '\n';
+    }
     out << '\n';
 
     std::vector<std::vector<std::string>> rows;
@@ -231,9 +237,13 @@ void print_profile_json(std::ostream& out, const std::string& version, const Sys
                          {results_key::one_thread_score, kind.one_thread},
                          {results_key::all_threads_score, kind.all_threads}});
     }
+    // The machine's conditions as its first step read them, as a run's are.
+    nlohmann::json machine = machine_json(info, usable);
+    add_machine_conditions(machine,
+                           report.steps.empty() ? MachineConditions{} : report.steps.front().run.machine_conditions);
     const nlohmann::json document = {
         {results_key::version, version},
-        {results_key::machine, machine_json(info, usable)},
+        {results_key::machine, std::move(machine)},
         {results_key::profile,
          {
              {results_key::start_date, report.start_date},

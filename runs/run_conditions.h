@@ -48,9 +48,10 @@ inline constexpr double share_of_loss_named = 0.5;
 inline constexpr double others_share_mentioned = 0.10;
 // A pass whose workers rendered less than this each, on average, is too short
 // to tell: Windows charges processor time in ticks of up to 15.6 ms, and the
-// system's accounts move in ticks of 10 ms; over a second, either is within
-// two hundredths, well inside the margins above.
-inline constexpr double shortest_judged_seconds = 1.0;
+// system's accounts move in ticks of 10 ms; over half a second, either is
+// within about three hundredths, inside the margins above. (The quick
+// multi-core run on 15 processors renders about a second.)
+inline constexpr double shortest_judged_seconds = 0.5;
 
 } // namespace condition_thresholds
 

@@ -21,4 +21,9 @@ void draw_profile_findings(AppState& state);                     // profile_pane
 void draw_history_table(AppState& state);                        // history_panel.cpp
 void draw_score_chart(AppState& state);                          // score_chart.cpp
 
+// The warning mark of a result whose processors were not its own: an amber
+// triangle as high as the current line, drawn as an item for the caller's
+// tooltip (score_panel.cpp).
+void draw_warning_mark();
+
 } // namespace tessaron

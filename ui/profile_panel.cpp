@@ -13,6 +13,7 @@
 #include "history/dated_file.h"
 #include "platform/processors.h"
 #include "runs/profile_csv.h"
+#include "ui/panels.h"
 #include "ui/render_preview.h"
 #include "ui/theme.h"
 
@@ -145,8 +146,7 @@ std::vector<ProfileRow> profile_rows(const Profile& profile)
         row.threads = std::to_string(planned.threads);
         row.step = planned.label;
         row.placement = placement_text(planned);
-        row.score = row.speed_up = row.efficiency = row.busy_efficiency = row.balance = row.image = row.conditions =
-            "-";
+        row.score = row.speed_up = row.efficiency = row.busy_efficiency = row.balance = row.image = "-";
         if (const ProfileStepReport* step = report.ran(i)) {
             row.score = fixed(step->score, 1);
             row.speed_up = known(step->speed_up, 2);
@@ -155,7 +155,6 @@ std::vector<ProfileRow> profile_rows(const Profile& profile)
             row.balance = percent(step->figures_pass().result.load_balance);
             row.image = step->verified() ? "verified" : step->wrong() ? "WRONG" : "-";
             row.wrong = step->wrong();
-            row.conditions = verdict_word(step->conditions());
             row.disturbed_reasons = step->conditions().reasons;
         } else if (profile.going() && i == report.steps.size()) {
             row.image = "running";
@@ -240,11 +239,10 @@ void draw_legend(const Plot& plot, const PlotLayout& layout)
 void draw_table(const Profile& profile, float width, float height)
 {
     const ImGuiTableFlags flags = ImGuiTableFlags_RowBg | ImGuiTableFlags_Borders | ImGuiTableFlags_ScrollY;
-    if (!ImGui::BeginTable("##profile", 9, flags, ImVec2(width, height), 0.0f))
+    if (!ImGui::BeginTable("##profile", 8, flags, ImVec2(width, height), 0.0f))
         return;
     ImGui::TableSetupScrollFreeze(0, 1);
-    for (const char* name :
-         {"Threads", "Score", "Speed-up", "Efficiency", "Busy eff.", "Balance", "Image", "Conditions"})
+    for (const char* name : {"Threads", "Score", "Speed-up", "Efficiency", "Busy eff.", "Balance", "Image"})
         ImGui::TableSetupColumn(name, ImGuiTableColumnFlags_WidthFixed, 0.0f);
     ImGui::TableSetupColumn("Step", ImGuiTableColumnFlags_WidthStretch, 0.0f);
     ImGui::TableHeadersRow();
@@ -261,16 +259,18 @@ void draw_table(const Profile& profile, float width, float height)
                                                              : label_grey;
             ImGui::TextColored(colour, "%s", cells[c]->c_str());
         }
-        ImGui::TableSetColumnIndex(7);
-        const bool disturbed = !row.disturbed_reasons.empty();
-        ImGui::TextColored(disturbed ? warning_amber : label_grey, "%s", row.conditions.c_str());
-        if (disturbed && ImGui::IsItemHovered()) {
-            std::string text = "Other work took this step's processors:";
-            for (const std::string& reason : row.disturbed_reasons)
-                text += "\n  " + reason;
-            ImGui::SetTooltip("%s\nClose other programs and run again.", text.c_str());
+        // A disturbed step's mark beside its image's check, as beside a score.
+        if (!row.disturbed_reasons.empty()) {
+            ImGui::SameLine();
+            draw_warning_mark();
+            if (ImGui::IsItemHovered()) {
+                std::string text = "Other work took this step's processors:";
+                for (const std::string& reason : row.disturbed_reasons)
+                    text += "\n  " + reason;
+                ImGui::SetTooltip("%s\nClose other programs and run again.", text.c_str());
+            }
         }
-        ImGui::TableSetColumnIndex(8);
+        ImGui::TableSetColumnIndex(7);
         ImGui::TextUnformatted(row.step.c_str());
         if (ImGui::IsItemHovered())
             ImGui::SetTooltip("%s", row.placement.c_str());

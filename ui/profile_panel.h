@@ -54,11 +54,10 @@ struct ProfileRow {
     std::string efficiency;
     std::string busy_efficiency;
     std::string balance;
-    std::string image;      // "verified", "WRONG", "running", or "-" not yet run
-    std::string conditions; // "undisturbed", "DISTURBED", or "-" not yet run or too short to tell
-    std::string step;       // its label
+    std::string image; // "verified", "WRONG", "running", or "-" not yet run
+    std::string step;  // its label
     std::string placement;
-    std::vector<std::string> disturbed_reasons; // of a disturbed step
+    std::vector<std::string> disturbed_reasons; // of a disturbed step, which has a warning mark
     bool wrong = false;
 };
 std::vector<ProfileRow> profile_rows(const Profile& profile);

@@ -49,24 +49,10 @@ void disturbed_tooltip(const PassConditions& conditions, const ScoreEnergy* ener
     ImGui::SetTooltip("%s", text.c_str());
 }
 
-// A warning mark in amber, as high as the current line, beside a score whose
-// processors were not its own.
+// The warning mark beside a score whose processors were not its own.
 void draw_disturbed_mark(const PassConditions& conditions, const ScoreEnergy* energy)
 {
-    const float size = ImGui::GetTextLineHeight();
-    const ImVec2 p = ImGui::GetCursorScreenPos();
-    ImDrawList* list = ImGui::GetWindowDrawList();
-    list->AddTriangleFilled(ImVec2(p.x + size * 0.5f, p.y + size * 0.08f),
-                            ImVec2(p.x + size * 0.95f, p.y + size * 0.9f),
-                            ImVec2(p.x + size * 0.05f, p.y + size * 0.9f), warning_amber_packed);
-    // The exclamation mark in the window's grey.
-    const ImU32 grey = IM_COL32(colours::to_8_bits(colours::window_grey), colours::to_8_bits(colours::window_grey),
-                                colours::to_8_bits(colours::window_grey), 255);
-    list->AddRectFilled(ImVec2(p.x + size * 0.45f, p.y + size * 0.36f), ImVec2(p.x + size * 0.55f, p.y + size * 0.66f),
-                        grey);
-    list->AddRectFilled(ImVec2(p.x + size * 0.45f, p.y + size * 0.72f), ImVec2(p.x + size * 0.55f, p.y + size * 0.82f),
-                        grey);
-    ImGui::Dummy(ImVec2(size, size));
+    draw_warning_mark();
     if (ImGui::IsItemHovered())
         disturbed_tooltip(conditions, energy);
 }
@@ -147,6 +133,24 @@ void draw_unusual_conditions(const MachineConditions& conditions)
 }
 
 } // namespace
+
+void draw_warning_mark()
+{
+    const float size = ImGui::GetTextLineHeight();
+    const ImVec2 p = ImGui::GetCursorScreenPos();
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    list->AddTriangleFilled(ImVec2(p.x + size * 0.5f, p.y + size * 0.08f),
+                            ImVec2(p.x + size * 0.95f, p.y + size * 0.9f),
+                            ImVec2(p.x + size * 0.05f, p.y + size * 0.9f), warning_amber_packed);
+    // The exclamation mark in the window's grey.
+    const ImU32 grey = IM_COL32(colours::to_8_bits(colours::window_grey), colours::to_8_bits(colours::window_grey),
+                                colours::to_8_bits(colours::window_grey), 255);
+    list->AddRectFilled(ImVec2(p.x + size * 0.45f, p.y + size * 0.36f), ImVec2(p.x + size * 0.55f, p.y + size * 0.66f),
+                        grey);
+    list->AddRectFilled(ImVec2(p.x + size * 0.45f, p.y + size * 0.72f), ImVec2(p.x + size * 0.55f, p.y + size * 0.82f),
+                        grey);
+    ImGui::Dummy(ImVec2(size, size));
+}
 
 std::string compact_conditions(const MachineConditions& conditions)
 {

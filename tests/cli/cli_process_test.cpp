@@ -1104,6 +1104,9 @@ TEST_F(CliRun, AProfileRunsEveryStepOnItsPlacementVerifiedAndRecordsNothing)
         })) << step;
     }
     EXPECT_EQ(steps[0]["speed_up"], 1.0);
+    for (const char* key : {"power_source", "power_plan", "virtual_machine"}) {
+        EXPECT_TRUE(document["machine"].contains(key)) << key;
+    }
     EXPECT_EQ(lines_of(read_file(work() / "steps.csv")).size(), steps.size() + 1);
     EXPECT_TRUE(document["csv"].is_string());
     EXPECT_TRUE(nothing_recorded());

@@ -107,7 +107,7 @@ PassReport judged_pass(std::int32_t score, std::optional<bool> disturbed)
         conditions.reasons = {"other programs used 35 % of the processors during this run",
                               "its workers were on a processor 62 % of the time"};
     } else if (!disturbed) {
-        conditions.undecided = "too short to tell: its workers rendered 0.40 s each, under the 1 s it takes";
+        conditions.undecided = "too short to tell: its workers rendered 0.40 s each, under the 0.5 s it takes";
     }
     pass.disturbed = disturbed.value_or(false);
     return pass;
@@ -129,8 +129,9 @@ TEST(RunReport, TheConditionsLineAndObjectSayTheVerdictItsReasonsAndTheMachinesC
         {true, "Conditions   DISTURBED: other programs used 35 % of the processors during this run; its workers were "
                "on a processor 62 % of the time; on battery (54 %), Balanced plan, virtual machine (KVM)\n"},
         {false, "Conditions   undisturbed; on battery (54 %), Balanced plan, virtual machine (KVM)\n"},
-        {std::nullopt, "Conditions   not judged (too short to tell: its workers rendered 0.40 s each, under the 1 s it "
-                       "takes); on battery (54 %), Balanced plan, virtual machine (KVM)\n"},
+        {std::nullopt,
+         "Conditions   not judged (too short to tell: its workers rendered 0.40 s each, under the 0.5 s it "
+         "takes); on battery (54 %), Balanced plan, virtual machine (KVM)\n"},
     };
     for (const auto& c : cases) {
         run.passes = {judged_pass(5120, c.disturbed)};

@@ -126,13 +126,13 @@ TEST(RunConditions, TheVerdictAndItsReasons)
          true,
          {"its workers were on a processor 60 % of the time (they could have had 75 %)"},
          {limit + " allowed 1.5 processors for its 2 workers"}},
-        {"a second each",
-         figures(15, 15, 1.0, 0.5, 0.5),
+        {"half a second each",
+         figures(15, 15, 0.5, 0.5, 0.5),
          true,
          {"other programs used 50 % of the processors during this run",
           "its workers were on a processor 50 % of the time"},
          {}},
-        {"too short to tell", figures(15, 15, 0.99, 0.5, 0.5), std::nullopt, {}, {}},
+        {"too short to tell", figures(15, 15, 0.49, 0.5, 0.5), std::nullopt, {}, {}},
         {"processor time unknown", figures(15, 15, 2.0, std::nullopt, 0.5), std::nullopt, {}, {}},
         {"accounts unread",
          figures(15, 15, 2.0, 0.70, std::nullopt),
@@ -171,7 +171,7 @@ TEST(RunConditions, TheCauseInAFewWords)
 TEST(RunConditions, FiguresNotKnownSayWhy)
 {
     const PassConditions short_pass = judge_pass(figures(4, 4, 0.4, 0.99, 0.01));
-    EXPECT_EQ(short_pass.undecided, "too short to tell: its workers rendered 0.40 s each, under the 1 s it takes");
+    EXPECT_EQ(short_pass.undecided, "too short to tell: its workers rendered 0.40 s each, under the 0.5 s it takes");
     ASSERT_TRUE(short_pass.cpu_share.has_value());
     EXPECT_NEAR(*short_pass.cpu_share, 0.99, 1e-9);
 
