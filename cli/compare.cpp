@@ -13,6 +13,7 @@
 #include "bench/benchmark_result.h"
 #include "cli/output_files.h"
 #include "cli/text_table.h"
+#include "history/shown_text.h"
 #include "runs/csv_text.h"
 
 namespace tessaron {
@@ -195,7 +196,7 @@ void print_comparison(std::ostream& out, const Comparison& comparison)
         std::vector<std::vector<std::string>> rows;
         for (const UnrankedRun& u : comparison.unranked) {
             rows.push_back({cell(u.run.machine), cell(u.run.type), std::to_string(u.run.score),
-                            std::to_string(u.run.threads), cell(u.run.date), u.reason});
+                            std::to_string(u.run.threads), cell(u.run.date), shown_text(u.reason)});
         }
         print_table(out, {"Machine", "Mode", "Score", "Threads", "Date", "Why"}, rows);
     }

@@ -396,6 +396,11 @@ TEST(Compare, TheTableShowsOtherMachinesTextsHarmlessAndShort)
     runs[0].machine = "node\x1b]0;owned\x07\xc2\x9b"
                       "2J";
     runs[0].cpu = std::string(200, 'x');
+    // A disturbed run is listed apart with the reasons its file gives.
+    ComparedRun disturbed = runs[0];
+    disturbed.disturbed = true;
+    disturbed.disturbed_reasons = {"others\x1b[2J\xc2\x9b used it"};
+    runs.push_back(disturbed);
     std::ostringstream out;
     print_comparison(out, compare_runs(runs));
     const std::string text = out.str();
@@ -403,6 +408,7 @@ TEST(Compare, TheTableShowsOtherMachinesTextsHarmlessAndShort)
     EXPECT_EQ(text.find('\x07'), std::string::npos) << text;
     EXPECT_EQ(text.find("\xc2\x9b"), std::string::npos) << text;
     EXPECT_NE(text.find("node?]0;owned??2J"), std::string::npos) << text;
+    EXPECT_NE(text.find("others?[2J? used it"), std::string::npos) << text;
     EXPECT_NE(text.find(std::string(45, 'x') + "..."), std::string::npos) << text;
     EXPECT_EQ(text.find(std::string(46, 'x')), std::string::npos) << text;
 }
