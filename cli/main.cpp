@@ -124,8 +124,10 @@ int write_results(const std::ostringstream& results, int status)
 void say_what_else_runs(ReadingsSampler& sampler)
 {
     const double apart = std::chrono::duration<double>(RecentProcessorUse::interval).count();
-    const double wait = sampler.last().seconds + apart - steady_seconds();
-    if (wait > 0.0) {
+    // A sleep may end early by the steady clock (on Windows, by up to a
+    // millisecond); a reading taken before the second is up tells nothing.
+    for (double wait = sampler.last().seconds + apart - steady_seconds(); wait > 0.0;
+         wait = sampler.last().seconds + apart - steady_seconds()) {
         std::this_thread::sleep_for(std::chrono::duration<double>(wait));
     }
     sampler.sample(steady_seconds());
