@@ -15,6 +15,7 @@
 #include "cli/text_table.h"
 #include "history/shown_text.h"
 #include "runs/csv_text.h"
+#include "runs/run_conditions.h"
 
 namespace tessaron {
 namespace {
@@ -30,16 +31,14 @@ std::string cell(const std::optional<std::string>& text) { return text ? cell(*t
 
 std::string verified_text(const std::optional<bool>& verified) { return !verified ? "-" : *verified ? "yes" : "WRONG"; }
 
-json optional_json(const std::optional<std::string>& text) { return text ? json(*text) : json(nullptr); }
-
-json verified_json(const std::optional<bool>& verified) { return verified ? json(*verified) : json(nullptr); }
+// The value, or null where the file did not say.
+template <typename T>
+json optional_json(const std::optional<T>& value)
+{
+    return value ? json(*value) : json(nullptr);
+}
 
 std::string points_per_watt_text(const std::optional<double>& points) { return points ? fixed(*points, 1) : "-"; }
-
-json points_per_watt_json(const std::optional<double>& points) { return points ? json(*points) : json(nullptr); }
-json optional_json(const std::optional<bool>& flag) { return flag ? json(*flag) : json(nullptr); }
-
-std::string csv_flag(const std::optional<bool>& flag) { return !flag ? "" : *flag ? "true" : "false"; }
 
 // A ranked run was not disturbed; it says so, or nothing is known (a history's).
 std::string conditions_text(const ComparedRun& run) { return run.disturbed == false ? "undisturbed" : "-"; }
@@ -60,11 +59,7 @@ std::string unranked_reason(const ComparedRun& run)
         return "image not verified";
     }
     if (run.disturbed == true) {
-        std::string reason = "disturbed";
-        for (std::size_t i = 0; i < run.disturbed_reasons.size(); ++i) {
-            reason += (i == 0 ? ": " : "; ") + run.disturbed_reasons[i];
-        }
-        return reason;
+        return run.disturbed_reasons.empty() ? "disturbed" : "disturbed: " + reasons_text(run.disturbed_reasons);
     }
     if (run.score <= 0) {
         return "no score";
@@ -133,8 +128,8 @@ json ranking_json(const std::vector<RankedMachine>& ranking)
             {"threads", run.threads},
             {"score", run.score},
             {"time_seconds", run.time_seconds},
-            {"points_per_watt", points_per_watt_json(run.points_per_watt)},
-            {"verified", verified_json(run.verified)},
+            {"points_per_watt", optional_json(run.points_per_watt)},
+            {"verified", optional_json(run.verified)},
             {"date", run.date},
             {"thread_limit", optional_json(run.thread_limit)},
             {"version", optional_json(run.version)},
@@ -221,7 +216,7 @@ void print_comparison_json(std::ostream& out, const Comparison& comparison)
             {"threads", u.run.threads},
             {"date", u.run.date},
             {"workload", u.run.workload},
-            {"verified", verified_json(u.run.verified)},
+            {"verified", optional_json(u.run.verified)},
             {"reason", u.reason},
             {"file", u.run.file},
             {"disturbed", optional_json(u.run.disturbed)},
@@ -241,25 +236,24 @@ void print_comparison_csv(std::ostream& out, const Comparison& comparison)
     csv_line(out, {"mode", "rank", "machine", "cpu", "threads", "score", "time_seconds", "points_per_watt", "verified",
                    "date", "thread_limit", "version", "runs", "lowest_score", "spread_percent", "file",
                    "not_ranked_because", "disturbed"});
-    const auto verified = [](const std::optional<bool>& v) { return !v ? "" : *v ? "true" : "false"; };
-    const auto points = [](const std::optional<double>& p) { return p ? fixed(*p, 3) : std::string(); };
     for (const auto& [mode, ranking] :
          {std::pair{"single", &comparison.single}, std::pair{"multi", &comparison.multi}}) {
         for (const RankedMachine& m : *ranking) {
             const ComparedRun& run = m.best;
-            csv_line(out, {mode, std::to_string(m.rank), run.machine, run.cpu, std::to_string(run.threads),
-                           std::to_string(run.score), shortest(run.time_seconds), points(run.points_per_watt),
-                           verified(run.verified), run.date, run.thread_limit.value_or(""), run.version.value_or(""),
-                           std::to_string(m.runs), std::to_string(m.lowest_score), fixed(m.spread_percent, 2), run.file,
-                           "", csv_flag(run.disturbed)});
+            csv_line(out,
+                     {mode, std::to_string(m.rank), run.machine, run.cpu, std::to_string(run.threads),
+                      std::to_string(run.score), shortest(run.time_seconds), optional_field(run.points_per_watt, 3),
+                      optional_flag(run.verified), run.date, run.thread_limit.value_or(""), run.version.value_or(""),
+                      std::to_string(m.runs), std::to_string(m.lowest_score), fixed(m.spread_percent, 2), run.file, "",
+                      optional_flag(run.disturbed)});
         }
     }
     for (const UnrankedRun& u : comparison.unranked) {
         const ComparedRun& run = u.run;
         csv_line(out, {run.type, "", run.machine, run.cpu, std::to_string(run.threads), std::to_string(run.score),
-                       shortest(run.time_seconds), points(run.points_per_watt), verified(run.verified), run.date,
-                       run.thread_limit.value_or(""), run.version.value_or(""), "1", std::to_string(run.score), "",
-                       run.file, u.reason, csv_flag(run.disturbed)});
+                       shortest(run.time_seconds), optional_field(run.points_per_watt, 3), optional_flag(run.verified),
+                       run.date, run.thread_limit.value_or(""), run.version.value_or(""), "1",
+                       std::to_string(run.score), "", run.file, u.reason, optional_flag(run.disturbed)});
     }
 }
 

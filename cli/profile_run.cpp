@@ -203,7 +203,7 @@ void print_profile(std::ostream& out, const SystemInfo& info, const UsableProces
         const PassConditions& conditions = step.conditions();
         if (conditions.disturbed.value_or(false)) {
             disturbed = true;
-            out << "Disturbed    " << step.step.label << ": " << reasons_text(conditions) << '\n';
+            out << "Disturbed    " << step.step.label << ": " << reasons_text(conditions.reasons) << '\n';
         }
     }
     if (disturbed) {

@@ -20,15 +20,6 @@ bool repeated(const RunReport& run) { return run.passes.size() > 1; }
 
 std::string percent(double share) { return fixed(share * 100.0, 1) + " %"; }
 
-std::string joined(const std::vector<std::string>& parts, const char* between)
-{
-    std::string text;
-    for (const std::string& part : parts) {
-        text += (text.empty() ? "" : between) + part;
-    }
-    return text;
-}
-
 std::string run_line(const RunReport& run)
 {
     const BenchmarkResult& result = run.reported().result;
@@ -49,7 +40,7 @@ void print_disturbed_passes(std::ostream& out, const RunReport& run)
     out << "             " << count << '\n';
     for (std::size_t i = 0; i < run.passes.size(); ++i) {
         if (run.passes[i].disturbed) {
-            out << "             pass " << i + 1 << ": " << reasons_text(run.passes[i].conditions) << '\n';
+            out << "             pass " << i + 1 << ": " << reasons_text(run.passes[i].conditions.reasons) << '\n';
         }
     }
 }
@@ -95,15 +86,13 @@ void print_series(std::ostream& out, const RunReport& run)
 
 } // namespace
 
-std::string reasons_text(const PassConditions& conditions) { return joined(conditions.reasons, "; "); }
-
 std::string describe_conditions(const PassConditions& conditions, const MachineConditions& machine)
 {
     std::string text;
     if (!conditions.disturbed) {
         text = "not judged (" + conditions.undecided + ")";
     } else if (*conditions.disturbed) {
-        text = "DISTURBED: " + reasons_text(conditions);
+        text = "DISTURBED: " + reasons_text(conditions.reasons);
     } else {
         text = "undisturbed";
     }

@@ -30,9 +30,6 @@ std::string describe_check(const ImageCheck& check, const BenchmarkConfig& confi
 // (KVM)").
 std::string describe_conditions(const PassConditions& conditions, const MachineConditions& machine);
 
-// A disturbed pass's reasons on one line, "; " between them.
-std::string reasons_text(const PassConditions& conditions);
-
 // Machine facts and the processors a run may use, each run's score, time,
 // threads and load balance, its conditions, the speed-up when both kinds ran, and where the
 // recorded runs were stored; series_csv, when not empty, where the passes

@@ -36,4 +36,6 @@ std::string optional_field(const std::optional<double>& value, int decimals)
     return value ? fixed(*value, decimals) : std::string();
 }
 
+std::string optional_flag(const std::optional<bool>& flag) { return !flag ? "" : *flag ? "true" : "false"; }
+
 } // namespace tessaron

@@ -14,4 +14,7 @@ std::string csv_line(const std::vector<std::string>& fields);
 // A figure with its decimals, or an empty field where it is not known.
 std::string optional_field(const std::optional<double>& value, int decimals);
 
+// "true", "false", or an empty field where it is not known.
+std::string optional_flag(const std::optional<bool>& flag);
+
 } // namespace tessaron

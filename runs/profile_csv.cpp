@@ -49,10 +49,7 @@ constexpr Column columns[] = {
     {"others_share",
      [](std::size_t, const ProfileStepReport& step) { return optional_field(step.conditions().others_share, 4); }},
     {"disturbed",
-     [](std::size_t, const ProfileStepReport& step) {
-         const std::optional<bool> disturbed = step.conditions().disturbed;
-         return std::string(!disturbed ? "" : *disturbed ? "true" : "false");
-     }},
+     [](std::size_t, const ProfileStepReport& step) { return optional_flag(step.conditions().disturbed); }},
 };
 
 } // namespace

@@ -30,6 +30,20 @@ std::string workers_text(std::int32_t workers)
     return std::to_string(workers) + (workers == 1 ? " worker" : " workers");
 }
 
+std::string joined(const std::vector<std::string>& parts, const char* between)
+{
+    std::string line;
+    for (const std::string& part : parts)
+        line += (line.empty() ? "" : between) + part;
+    return line;
+}
+
+// "Virtual machine (KVM)", or the words alone where the hypervisor is not named.
+std::string virtual_machine_text(const VirtualMachine& machine, const char* words)
+{
+    return machine.hypervisor.empty() ? std::string(words) : std::string(words) + " (" + machine.hypervisor + ")";
+}
+
 } // namespace
 
 PassFigures pass_figures(const BenchmarkResult& result, const TimingAccounts& accounts, const UsableProcessors& usable)
@@ -171,13 +185,8 @@ std::string unusual_conditions(const MachineConditions& conditions)
     if (conditions.plan.saving)
         parts.emplace_back("Power saver");
     if (conditions.virtual_machine.detected)
-        parts.push_back(conditions.virtual_machine.hypervisor.empty()
-                            ? std::string("Virtual machine")
-                            : "Virtual machine (" + conditions.virtual_machine.hypervisor + ")");
-    std::string line;
-    for (const std::string& part : parts)
-        line += (line.empty() ? "" : " \u00b7 ") + part;
-    return line;
+        parts.push_back(virtual_machine_text(conditions.virtual_machine, "Virtual machine"));
+    return joined(parts, " \u00b7 ");
 }
 
 std::string describe_machine_conditions(const MachineConditions& conditions)
@@ -195,14 +204,11 @@ std::string describe_machine_conditions(const MachineConditions& conditions)
     if (std::string text = describe_power_plan(plan); !text.empty())
         parts.push_back(std::move(text));
     if (conditions.virtual_machine.detected)
-        parts.push_back(conditions.virtual_machine.hypervisor.empty()
-                            ? std::string("virtual machine")
-                            : "virtual machine (" + conditions.virtual_machine.hypervisor + ")");
-    std::string line;
-    for (const std::string& part : parts)
-        line += (line.empty() ? "" : ", ") + part;
-    return line;
+        parts.push_back(virtual_machine_text(conditions.virtual_machine, "virtual machine"));
+    return joined(parts, ", ");
 }
+
+std::string reasons_text(const std::vector<std::string>& reasons) { return joined(reasons, "; "); }
 
 std::string verdict_word(const PassConditions& conditions)
 {

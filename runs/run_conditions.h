@@ -103,6 +103,9 @@ struct PassConditions {
 
 PassConditions judge_pass(const PassFigures& figures);
 
+// A disturbed run's reasons on one line, "; " between them.
+std::string reasons_text(const std::vector<std::string>& reasons);
+
 // The verdict in a word, for a table's cell: "undisturbed", "DISTURBED", or
 // "-" when it cannot be told.
 std::string verdict_word(const PassConditions& conditions);

@@ -51,11 +51,7 @@ constexpr Column columns[] = {
      [](const RunReport&, const PassReport& pass) { return optional_field(pass.conditions.others_share, 4); }},
     {"steal_share",
      [](const RunReport&, const PassReport& pass) { return optional_field(pass.conditions.steal_share, 4); }},
-    {"disturbed",
-     [](const RunReport&, const PassReport& pass) {
-         const std::optional<bool> disturbed = pass.conditions.disturbed;
-         return std::string(!disturbed ? "" : *disturbed ? "true" : "false");
-     }},
+    {"disturbed", [](const RunReport&, const PassReport& pass) { return optional_flag(pass.conditions.disturbed); }},
 };
 
 } // namespace

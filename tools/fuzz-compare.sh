@@ -21,7 +21,8 @@ mkdir -p "$out/corpus"
 # shellcheck disable=SC2046 # pkg-config's words are the compiler's
 clang++ -std=c++20 -g -O1 -ffp-contract=off -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
   -I. $(pkg-config --cflags stb) cli/results_file.cpp cli/results_json.cpp cli/compare.cpp cli/text_table.cpp \
-  cli/output_files.cpp cli/linux/terminal.cpp runs/csv_text.cpp bench/benchmark_result.cpp bench/kind_share.cpp \
+  cli/output_files.cpp cli/linux/terminal.cpp runs/csv_text.cpp runs/run_conditions.cpp sysinfo/processor_accounts.cpp \
+  bench/benchmark_result.cpp bench/kind_share.cpp \
   sysinfo/energy_meter.cpp sysinfo/machine_conditions.cpp platform/processors.cpp platform/linux/processors.cpp \
   platform/linux/cgroup.cpp platform/linux/core_map.cpp platform/linux/arm_cores.cpp platform/linux/proc_files.cpp \
   platform/text_file.cpp \
