@@ -24,14 +24,7 @@ cd "$root"
 source tools/picture-arguments.sh "$@"
 choose_program
 
-loops=()
-stop_loops() {
-  for pid in "${loops[@]}"; do
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  done
-  loops=()
-}
+source tools/busy-loops.sh
 
 source tools/screenshot-session.sh tessaron_conditions_screenshots
 # The session's own clean-up runs after the loops are ended.
@@ -39,12 +32,7 @@ session_exit=$(trap -p EXIT | sed -E "s/^trap -- '(.*)' EXIT$/\1/")
 trap 'stop_loops; '"$session_exit" EXIT
 
 # From a copy in the work folder: an empty history, and the runs recorded there.
-cp "$program" "$work/"
-(cd "$work" && exec "${run[@]}" "./$(basename "$program")" >"$work/stdout" 2>"$work/stderr") &
-app_pid=$!
-wait_for_window
-wait_for_first_frame
-sleep 2 # the machine's facts and the fonts settle
+start_window
 
 read -r _ multi both <<<"$(find_start_buttons)"
 [ -n "${both:-}" ] || fail "the start buttons were not found"
@@ -80,12 +68,8 @@ fi
 import -window "$window" "$out_dir/conditions-$os-undisturbed.png"
 echo "$os: saved $out_dir/conditions-$os-undisturbed.png"
 
-mapfile -t permitted < <(python3 -c 'import os; print("\n".join(str(c) for c in sorted(os.sched_getaffinity(0))))')
-for cpu in "${permitted[@]}"; do
-  taskset -c "$cpu" sh -c 'while :; do :; done' &
-  loops+=($!)
-done
-sleep 2 # the loops settled, and the window's notice of them shown
+start_loops "${permitted[@]}"
+sleep 2 # the window's notice of them shown
 multi_core_run 2
 stop_loops
 sleep 3 # the notice gone with the loops

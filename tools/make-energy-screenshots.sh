@@ -22,18 +22,15 @@ cd "$root"
 export OUT_DIR=${OUT_DIR:-docs}
 source tools/picture-arguments.sh --test-workload linux
 program=$build/app/$program_name
+run=()
 [ -f "$program" ] || fail "no $program: build the tests first (tools/test.sh)"
 environment=(TESSARON_TEST_ENERGY_WATTS="${WATTS:-65}" TESSARON_TEST_SERIES_SECONDS="${SERIES_SECONDS:-40}")
 
 source tools/screenshot-session.sh tessaron_energy_screenshots
 
 # From a copy in the work folder: an empty history, and the runs recorded there.
-cp "$program" "$work/"
-(cd "$work" && exec env "${environment[@]}" "./$(basename "$program")" >"$work/stdout" 2>"$work/stderr") &
-app_pid=$!
-wait_for_window
-wait_for_first_frame
-sleep 3 # the machine's facts and the fonts settle; the window samples the idle power once a second
+start_window "${environment[@]}"
+sleep 1 # the window samples the idle power once a second
 
 read -r _ multi both <<<"$(find_start_buttons)"
 [ -n "${both:-}" ] || fail "the start buttons were not found"
@@ -50,13 +47,7 @@ done
 [ "$(score_area orange)" -gt 30 ] || fail "the score did not show"
 sleep 2 # idle again before the series, for its own idle power
 
-# Endurance series in the longer tests' control, as make-series-screenshots.sh chooses it.
-button=$(find_long_test_button)
-[ -n "$button" ] || fail "the longer tests' start button was not found"
-click_at 60 $((button - 64))
-sleep 1
-click_at 60 $((button - 64 + 48))
-sleep 1
+choose_longer_test 2 # Endurance series
 click_at 140 "$button"
 for _ in $(seq 100); do
   running_indicator_shown && break

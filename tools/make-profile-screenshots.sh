@@ -31,23 +31,9 @@ choose_program
 source tools/screenshot-session.sh tessaron_profile_screenshots
 
 # From a copy in the work folder: an empty history, and the steps written there.
-cp "$program" "$work/"
-(cd "$work" && exec "${run[@]}" "./$(basename "$program")" >"$work/stdout" 2>"$work/stderr") &
-app_pid=$!
-wait_for_window
-wait_for_first_frame
-sleep 2 # the machine's facts and the fonts settle
+start_window
 
-# The longer tests' start button (its fill 26, 77, 71) down a column of the
-# left panel; the kind's list is two rows of the control above it
-# (find_long_test_button in window_checks.sh).
-button=$(find_long_test_button)
-[ -n "$button" ] || fail "the longer tests' start button was not found"
-click_at 60 $((button - 64))
-sleep 1
-# The list opens under the kind's box; its third item is "Processor profile".
-click_at 60 $((button - 64 + 72))
-sleep 1
+choose_longer_test 3 # Processor profile
 started=$(date +%s)
 click_at 140 "$button"
 for _ in $(seq 100); do

@@ -44,12 +44,7 @@ fi
 source tools/screenshot-session.sh tessaron_screenshots
 
 # From a copy in the work folder: an empty history, and the run recorded there.
-cp "$program" "$work/"
-(cd "$work" && exec "${run[@]}" "./$(basename "$program")" >"$work/stdout" 2>"$work/stderr") &
-app_pid=$!
-wait_for_window
-wait_for_first_frame
-sleep 2 # the machine's facts and the fonts settle
+start_window
 
 save_window() { import -window "$window" "$1"; }
 if [ -n "${STEPS_DIR:-}" ]; then

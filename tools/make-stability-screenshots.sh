@@ -45,12 +45,7 @@ fi
 
 source tools/screenshot-session.sh tessaron_stability_screenshots
 
-cp "$program" "$work/"
-(cd "$work" && TESSARON_TEST_FAULTY_CPU=1 exec "${run[@]}" "./$(basename "$program")" >"$work/stdout" 2>"$work/stderr") &
-app_pid=$!
-wait_for_window
-wait_for_first_frame
-sleep 2
+start_window TESSARON_TEST_FAULTY_CPU=1
 
 button=$(find_long_test_button)
 [ -n "$button" ] || fail "the Stability Test button was not found"

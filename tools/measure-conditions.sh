@@ -46,28 +46,9 @@ fi
 [ -x "$runner" ] || { echo "no runner at $runner" >&2; exit 1; }
 
 work=$(mktemp -d)
-loops=()
-stop_loops() {
-  for pid in "${loops[@]}"; do
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  done
-  loops=()
-}
+source tools/busy-loops.sh
 trap 'stop_loops; rm -rf "$work"' EXIT
-
-# The processors this shell may use, in order.
-mapfile -t permitted < <(python3 -c 'import os; print("\n".join(str(c) for c in sorted(os.sched_getaffinity(0))))')
 count=${#permitted[@]}
-
-# A busy loop on each processor named.
-start_loops() {
-  for cpu in "$@"; do
-    taskset -c "$cpu" sh -c 'while :; do :; done' &
-    loops+=($!)
-  done
-  sleep 1 # settled on their processors before the first run
-}
 
 # One case: its name, its number of runs, then the runner's arguments. Each
 # run's figures go to the case's file, one line each.
