@@ -23,7 +23,7 @@ FrameSchedule::Watched FrameSchedule::watched(const AppState& state)
 {
     return std::make_tuple(state.engine.running.load(), state.engine.result_ready.load(), state.run_both_active,
                            state.history.entries().size(), state.single_score, state.multi_score,
-                           state.sampler.notice());
+                           state.sampler.notice_changes());
 }
 
 PacerInputs FrameSchedule::inputs(const AppState& state, bool minimised)

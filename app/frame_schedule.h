@@ -1,7 +1,6 @@
 #pragma once
 
-#include <optional>
-#include <string>
+#include <cstdint>
 #include <tuple>
 
 #include "app/frame_pacer.h"
@@ -52,7 +51,7 @@ public:
     void note_window_cpu(double now, double cpu_seconds) { pacer_.note_window_cpu(now, cpu_seconds); }
 
 private:
-    using Watched = std::tuple<bool, bool, bool, std::size_t, int, int, std::optional<std::string>>;
+    using Watched = std::tuple<bool, bool, bool, std::size_t, int, int, std::uint64_t>;
     static Watched watched(const AppState& state);
     static PacerInputs inputs(const AppState& state, bool minimised);
 

@@ -86,7 +86,11 @@ void ReadingsSampler::sample(double now)
     // Rounded, so that samples a second apart by the caller's clock are a second apart here.
     const auto at = std::chrono::steady_clock::time_point(
         std::chrono::round<std::chrono::steady_clock::duration>(std::chrono::duration<double>(now)));
-    notice_ = before_run_notice(recent_.update(usable_.permitted, at), usable_);
+    if (std::optional<std::string> notice = before_run_notice(recent_.update(usable_.permitted, at), usable_);
+        notice != notice_) {
+        notice_ = std::move(notice);
+        ++notice_changes_;
+    }
     Readings readings = source_();
     read_energy(readings);
     last_ = {now, readings};

@@ -98,6 +98,8 @@ public:
     // processors: close them for a fair score").
     const std::optional<ProcessorUse>& recent_use() const { return recent_.last(); }
     const std::optional<std::string>& notice() const { return notice_; }
+    // Owner only: counts the notice's changes, a number to watch for them.
+    std::uint64_t notice_changes() const { return notice_changes_; }
 
     // Owner only: a run begins at now. Takes a sample and gives the
     // packages' power over the samples taken since the last run ended (no
@@ -130,6 +132,7 @@ private:
     UsableProcessors usable_;
     RecentProcessorUse recent_;
     std::optional<std::string> notice_;
+    std::uint64_t notice_changes_ = 0;
     ReadingsSample last_;
     std::uint64_t taken_ = 0;
     // The energy readings of the last idle_span, oldest first, for the

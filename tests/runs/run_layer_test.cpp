@@ -209,10 +209,15 @@ TEST(ReadingsSampler, TellsWhatOtherProgramsDoWithTheProcessorsFromReadingsASeco
     ASSERT_TRUE(sampler.recent_use());
     EXPECT_NEAR(sampler.recent_use()->others_share, 0.4, 1e-9);
     EXPECT_EQ(sampler.notice(), "Other programs are using 40 % of the processors: close them for a fair score");
-    others = 0.05;
+    // The window redraws when the count moves: once for each change of the text.
+    EXPECT_EQ(sampler.notice_changes(), 1u);
     EXPECT_TRUE(sampler.sample_if_due(12.6));
+    EXPECT_EQ(sampler.notice_changes(), 1u) << "the same notice again";
+    others = 0.05;
+    EXPECT_TRUE(sampler.sample_if_due(13.6));
     EXPECT_FALSE(sampler.notice()) << "a little other work is no matter";
-    EXPECT_EQ(reads, 3);
+    EXPECT_EQ(sampler.notice_changes(), 2u);
+    EXPECT_EQ(reads, 4);
 
     // Under a CPU limit the processors are shared by arrangement: nothing to say.
     others = 0.9;
