@@ -48,12 +48,7 @@ done
 sleep 2 # idle again before the series, for its own idle power
 
 choose_longer_test 2 # Endurance series
-click_at 140 "$button"
-for _ in $(seq 100); do
-  running_indicator_shown && break
-  sleep 0.1
-done
-running_indicator_shown || fail "no series started"
+start_longer_test series
 sleep "${RUNNING_SECONDS:-15}"
 running_indicator_shown || fail "the series ended before the picture could be taken: raise SERIES_SECONDS"
 mkdir -p "$out_dir"

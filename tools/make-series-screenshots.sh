@@ -35,12 +35,7 @@ start_window "${environment[@]}"
 
 choose_longer_test 2 # Endurance series
 started=$(date +%s)
-click_at 140 "$button"
-for _ in $(seq 100); do
-  running_indicator_shown && break
-  sleep 0.1
-done
-running_indicator_shown || fail "no series started"
+start_longer_test series
 mkdir -p "$out_dir"
 sleep "${RUNNING_SECONDS:-$([ -n "$test_workload" ] && echo 10 || echo 120)}"
 if [ -e "$work/history.json" ]; then

@@ -4,7 +4,8 @@
 # of its own, set to Windows 10, with DejaVu standing in for the Windows
 # fonts. Source it from the project folder with the work directory's name as
 # its argument, after setting os and WINEPREFIX and defining fail(). Defines
-# start_window and choose_longer_test for the scripts' common steps.
+# start_window, choose_longer_test and start_longer_test for the scripts'
+# common steps.
 
 source tests/xvfb_session.sh "$1"
 source tests/app/window_checks.sh
@@ -52,4 +53,16 @@ choose_longer_test() {
   sleep 1
   click_at 60 $((button - 64 + 24 * $1))
   sleep 1
+}
+
+# Presses the longer tests' start button (button, as choose_longer_test set
+# it) and waits until the running indicator shows; what names the test in
+# the failure when it does not.
+start_longer_test() {
+  click_at 140 "$button"
+  for _ in $(seq 100); do
+    running_indicator_shown && return 0
+    sleep 0.1
+  done
+  fail "no $1 started"
 }
