@@ -122,7 +122,8 @@ TEST_F(SyntheticEnergyTest, ThePowerLineGoesWithARunAndTheScoreGivesTheRunsEnerg
     ASSERT_TRUE(state.score_energy && !state.score_energy->multi_core);
     text = turn();
     const std::size_t sc = text.find("SC: " + std::to_string(state.single_score));
-    const std::size_t single_brief = text.find(energy_brief(state.score_energy->energy));
+    const std::size_t single_brief =
+        text.find(disturbed(state.single_conditions) ? "Disturbed: " : energy_brief(state.score_energy->energy));
     EXPECT_LT(sc, single_brief) << text;
     EXPECT_LT(single_brief, text.find("MC: ")) << text;
 }
