@@ -110,11 +110,17 @@ TEST_F(SyntheticEnergyTest, ThePowerLineGoesWithARunAndTheScoreGivesTheRunsEnerg
     EXPECT_EQ(text.find("Power"), std::string::npos) << text;
     ASSERT_TRUE(state.score_energy->idle_watts);
     EXPECT_NEAR(*state.score_energy->idle_watts, 50.0, 0.5);
-    const std::string tooltip = hovering_left_column("Idle: ");
-    EXPECT_NE(
-        tooltip.find("Energy: " + energy_text(energy) + "\nIdle: " + idle_power_text(state.score_energy->idle_watts)),
-        std::string::npos)
-        << tooltip;
+    if (disturbed(state.multi_conditions)) {
+        const std::string counts = "Its energy counts the other work too: " + energy_text(energy);
+        const std::string tooltip = hovering_left_column(counts);
+        EXPECT_NE(tooltip.find(counts), std::string::npos) << tooltip;
+    } else {
+        const std::string tooltip = hovering_left_column("Idle: ");
+        EXPECT_NE(tooltip.find("Energy: " + energy_text(energy) +
+                               "\nIdle: " + idle_power_text(state.score_energy->idle_watts)),
+                  std::string::npos)
+            << tooltip;
+    }
 
     // A single-core run's energy goes under its own score.
     ASSERT_TRUE(start_run(state, 1));
